@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the portable core natively (sanitizers on), the
+# program and its tests cross-built for Windows and run under a private headless Wine, and
+# the 32-bit Windows build (built, not run). Ends with ctest's summary line.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+bash scripts/setup.sh
+
+for preset in native mingw64 mingw32; do
+  echo "== build: $preset"
+  cmake --preset "$preset" >"build-$preset.log" 2>&1 || { cat "build-$preset.log"; exit 1; }
+  cmake --build --preset "$preset" >>"build-$preset.log" 2>&1 || { tail -n 60 "build-$preset.log"; exit 1; }
+  mv "build-$preset.log" "build/$preset/build.log"
+done
+
+# One ctest run over both test trees, so that the last line is a single summary.
+cat > build/CTestTestfile.cmake <<'EOT'
+subdirs("native" "mingw64")
+EOT
+
+echo "== starting a private Wine session"
+eval "$(scripts/wine-session.sh start build/mingw64/bin/ty_wine_keepalive.exe)"
+trap 'scripts/wine-session.sh stop' EXIT
+
+cd build
+ctest --output-on-failure --timeout 600 "$@"
