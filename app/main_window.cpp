@@ -1,33 +1,334 @@
 #include "app/main_window.h"
 
+#include <commctrl.h>
+
+#include "app/process.h"
+#include "files/picture_file.h"
+#include "ui/control.h"
+
 namespace ty {
 
 namespace {
-constexpr int kClientWidth = 649;
-constexpr int kClientHeight = 407;
+
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+constexpr wchar_t kFontFace[] = L"MS Sans Serif";
+constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
+constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
+
+// Halving rounded down also for a screen smaller than the window.
+int HalfDown(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+Image BlankPicture() {
+  Image blank;
+  blank.width = MainWindow::kBlankPictureSize;
+  blank.height = MainWindow::kBlankPictureSize;
+  blank.pixels.assign(static_cast<size_t>(blank.width) * static_cast<size_t>(blank.height), 0);
+  return blank;
+}
+
 }  // namespace
 
+MainWindow::MainWindow() { ui::AddMessageFilter(this); }
+
+MainWindow::~MainWindow() { ui::RemoveMessageFilter(this); }
+
 bool MainWindow::Create() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&icc);
+
   RECT outer{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&outer, kStyle, FALSE, WS_EX_CONTROLPARENT);
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
+  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
   CreateArgs args;
   args.className = kMainWindowClass;
   args.title = kMainWindowTitle;
   args.style = kStyle;
-  args.exStyle = WS_EX_CONTROLPARENT;
-  args.x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  args.y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  args.width = width;
-  args.height = height;
+  args.exStyle = kExStyle;
+  args.x = 0;
+  args.y = 0;
+  args.width = outer.right - outer.left;
+  args.height = outer.bottom - outer.top;
   args.background = GetSysColorBrush(COLOR_BTNFACE);
-  return Window::Create(args);
+  windowFont_ = ui::MakeFont(kFontFace, -12);
+  smallFont_ = ui::MakeFont(kFontFace, 8);
+  if (!Window::Create(args)) return false;
+  SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_.get()), FALSE);
+
+  // The pop-up menu of the picture with its one item, and the item's accelerator.
+  ImageMenu = ui::Menu(CreatePopupMenu());
+  AppendMenuW(ImageMenu.get(), MF_STRING, kSettingsCommand, L"Настройка\tCtrl+P");
+  ACCEL ctrlP{FVIRTKEY | FCONTROL, 'P', kSettingsCommand};
+  accelerators_ = ui::Accelerators(CreateAcceleratorTableW(&ctrlP, 1));
+
+  CreateControls();
+  FileDialog.owner = hwnd();
+
+  // Centred on the primary screen by the outer size, then frozen at that size.
+  RECT rect;
+  GetWindowRect(hwnd(), &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  SetWindowPos(hwnd(), nullptr, HalfDown(GetSystemMetrics(SM_CXSCREEN) - width),
+               HalfDown(GetSystemMetrics(SM_CYSCREEN) - height), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  frozenSize_ = SIZE{width, height};
+
+  InitMainWindow();
+  return true;
+}
+
+void MainWindow::CreateControls() {
+  HFONT font = windowFont_.get();
+  HFONT small = smallFont_.get();
+  auto button = [&](const wchar_t* text, int x, int y, int w, HFONT f, int id, bool enabled) {
+    ui::ControlArgs a;
+    a.className = L"BUTTON";
+    a.text = text;
+    a.style = BS_PUSHBUTTON | WS_TABSTOP;
+    a.x = x;
+    a.y = y;
+    a.width = w;
+    a.height = 25;
+    a.parent = hwnd();
+    a.id = id;
+    a.font = f;
+    a.enabled = enabled;
+    return ui::CreateControl(a);
+  };
+  LoadButton = button(L"Загрузить изображение...", 8, 8, 153, small, kLoadButtonId, true);
+  ClearButton = button(L"Очистить изображение", 168, 8, 153, small, kClearButtonId, false);
+  SaveButton = button(L"Сохранить текст...", 328, 8, 153, font, kSaveButtonId, false);
+  ConvertButton = button(L"Преобразовать", 488, 8, 153, font, kConvertButtonId, false);
+
+  ImageArea.Create(hwnd(), 8, 40, kBlankPictureSize, kBlankPictureSize, small);
+  ImageArea.surfaceWindow().onDoubleClick = [this] { ImageDblClick(); };
+  ImageArea.onContextMenu = [this](POINT at) { ShowImageMenu(at); };
+
+  ui::ControlArgs text;
+  text.className = L"EDIT";
+  text.style = WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL |
+               ES_OEMCONVERT | ES_WANTRETURN;
+  text.exStyle = WS_EX_CLIENTEDGE;
+  text.x = 328;
+  text.y = 40;
+  text.width = 313;
+  text.height = 313;
+  text.parent = hwnd();
+  text.id = kTextAreaId;
+  text.font = font;
+  text.enabled = false;
+  TextArea = ui::CreateControl(text);
+
+  StopButton = button(L"Остановить преобразование", 240, 360, 169, font, kStopButtonId, false);
+
+  ui::ControlArgs progress;
+  progress.className = PROGRESS_CLASSW;
+  progress.x = 0;
+  progress.y = kClientHeight - 15;
+  progress.width = kClientWidth;
+  progress.height = 15;
+  progress.parent = hwnd();
+  progress.id = kProgressBarId;
+  progress.font = font;
+  ProgressBar = ui::CreateControl(progress);
+}
+
+void MainWindow::InitMainWindow() {
+  SendMessageW(hwnd(), WM_INITMENU, 0, 0);
+  if (WindowsMajorVersion() < 5) {
+    MessageBoxW(hwnd(), L"Программа не поддерживает эту операционную систему!", kCaption, MB_OK | MB_ICONERROR);
+    ExitProcess(0);
+  }
+  ExeFolder = ExecutableFolder();
+  appIcon_ = ui::Icon(static_cast<HICON>(LoadImageW(nullptr, (ExeFolder + L"TY.ico").c_str(), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                                     LR_LOADFROMFILE)));
+  if (appIcon_) SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon_.get()));
+  Picture = BlankPicture();
+  ImageArea.surfaceWindow().SetPicture(&Picture);
+  SendMessageW(TextArea, EM_LIMITTEXT, kTextLimit, 0);
+  AppendMenuW(GetSystemMenu(hwnd(), FALSE), MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(GetSystemMenu(hwnd(), FALSE), MF_STRING, CmdHelp, L"Вызов справки\tF1");
+  AppendMenuW(GetSystemMenu(hwnd(), FALSE), MF_STRING, CmdAbout, L"О программе\tF2");
+}
+
+void MainWindow::MainShow() { TrimWorkingSet(); }
+
+void MainWindow::LoadImageClick() {
+  FileDialog.openMode = true;
+  FileDialog.fileName.clear();
+  FileDialog.filter = L"Точечное изображение (*.bmp)|*.bmp";
+  FileDialog.title = L"Загрузить изображение...";
+  if (!FileDialog.Execute()) {
+    TrimWorkingSet();
+    return;
+  }
+  // One read: the picture that passed the test is the one kept.
+  BmpReadResult loaded = LoadPictureFile(FileDialog.fileName);
+  if (!loaded.ok() || loaded.image.Empty()) {
+    MessageBoxW(hwnd(), kLoadFailed, kCaption, MB_OK | MB_ICONERROR);
+    TrimWorkingSet();
+    return;
+  }
+  Picture = std::move(loaded.image);
+  ImageArea.SetSurfaceWidth(Picture.width);
+  ImageArea.SetSurfaceHeight(Picture.height);
+  SetWindowTextW(TextArea, L"");
+  ui::SetEnabled(TextArea, false);
+  ShowWindow(ImageArea.label(), SW_HIDE);
+  SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+  ui::SetEnabled(ClearButton, true);
+  ui::SetEnabled(SaveButton, false);
+  ui::SetEnabled(ConvertButton, true);
+  ui::SetEnabled(ImageArea.hwnd(), true);
+  InvalidateRect(ImageArea.surface(), nullptr, FALSE);
+  TrimWorkingSet();
+}
+
+void MainWindow::ClearImageClick() {
+  if (!ShowDelImage || MessageBoxW(hwnd(), kClearQuestion, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    ClearImage();
+  }
+  TrimWorkingSet();
+}
+
+void MainWindow::ClearImage() {
+  Picture = Image();
+  Picture = BlankPicture();
+  // Through 290 x 290, smaller than the view even with both bars, so that the bars go and
+  // the view returns to the corner before the blank square fills it exactly.
+  ImageArea.SetSurfaceWidth(290);
+  ImageArea.SetSurfaceHeight(290);
+  ImageArea.SetSurfaceWidth(kBlankPictureSize);
+  ImageArea.SetSurfaceHeight(kBlankPictureSize);
+  SetWindowTextW(TextArea, L"");
+  ShowWindow(ImageArea.label(), SW_SHOW);
+  SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+  ui::SetEnabled(ClearButton, false);
+  ui::SetEnabled(SaveButton, false);
+  ui::SetEnabled(ConvertButton, false);
+  ui::SetEnabled(ImageArea.hwnd(), false);
+  ui::SetEnabled(TextArea, false);
+}
+
+void MainWindow::ImageDblClick() { OpenSettings(); }
+
+void MainWindow::OpenSettings() {
+  // Only while a picture is loaded and no conversion runs.
+  if (!IsWindowEnabled(ImageArea.hwnd())) return;
+  if (showSettings) showSettings();
+}
+
+void MainWindow::ShowImageMenu(POINT screen) {
+  TrackPopupMenu(ImageMenu.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd(), nullptr);
+}
+
+std::vector<HWND> MainWindow::TabOrder() const {
+  return {LoadButton, ClearButton, SaveButton, ConvertButton, TextArea, StopButton};
+}
+
+void MainWindow::MoveFocus(bool forward) {
+  const std::vector<HWND> order = TabOrder();
+  const int n = static_cast<int>(order.size());
+  HWND focus = GetFocus();
+  int current = -1;
+  for (int i = 0; i < n; ++i) {
+    if (order[i] == focus) current = i;
+  }
+  for (int step = 1; step <= n; ++step) {
+    int i = current < 0 ? (forward ? step - 1 : n - step) : ((current + (forward ? step : -step)) % n + n) % n;
+    if (IsWindowEnabled(order[i]) && IsWindowVisible(order[i])) {
+      SetFocus(order[i]);
+      return;
+    }
+  }
+}
+
+bool MainWindow::PreTranslate(MSG& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !ui::IsSameOrDescendant(hwnd(), msg.hwnd)) {
+    return false;
+  }
+  if (TranslateAcceleratorW(hwnd(), accelerators_.get(), &msg)) return true;
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    MoveFocus(GetKeyState(VK_SHIFT) >= 0);
+    return true;
+  }
+  return false;
+}
+
+bool MainWindow::OnSetCursor(HWND target, int hitTest) {
+  if (hitTest != HTCLIENT) return false;
+  if (target == LoadButton || target == ClearButton || target == SaveButton || target == ConvertButton ||
+      target == StopButton) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::OnCommand(int id, int code, HWND control) {
+  if (control && code != BN_CLICKED) return;
+  switch (id) {
+    case kLoadButtonId: LoadImageClick(); break;
+    case kClearButtonId: ClearImageClick(); break;
+    case kSettingsCommand: OpenSettings(); break;
+  }
 }
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case WM_SHOWWINDOW:
+      if (wParam && !IsWindowVisible(hwnd())) MainShow();
+      break;
+    case WM_SETCURSOR:
+      if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return TRUE;
+      break;
+    case WM_CTLCOLORSTATIC:
+      // The text area keeps the window colour also while disabled.
+      if (reinterpret_cast<HWND>(lParam) == TextArea) {
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_GRAYTEXT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    case WM_GETMINMAXINFO:
+      if (frozenSize_.cx > 0) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = POINT{frozenSize_.cx, frozenSize_.cy};
+        info->ptMaxTrackSize = POINT{frozenSize_.cx, frozenSize_.cy};
+        return 0;
+      }
+      break;
+    case WM_NCHITTEST: {
+      LRESULT hit = Window::HandleMessage(msg, wParam, lParam);
+      return (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) ? HTNOWHERE : hit;
+    }
+    case WM_INITMENU:
+      EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+      return 0;
+    case WM_INITMENUPOPUP: {
+      // The system refreshes its own menu's items as it opens; the size item stays grey.
+      LRESULT result = Window::HandleMessage(msg, wParam, lParam);
+      if (HIWORD(lParam)) EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+      return result;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (ui::IsSameOrDescendant(hwnd(), focus) && focus != hwnd()) lastFocus_ = focus;
+      }
+      break;
+    case WM_SETFOCUS:
+      // The focus goes back to the control that had it, or to the first one that can take it.
+      if (lastFocus_ && IsWindowEnabled(lastFocus_) && IsWindowVisible(lastFocus_)) {
+        SetFocus(lastFocus_);
+      } else {
+        MoveFocus(true);
+      }
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -1,6 +1,16 @@
 #pragma once
-// The main window of the program.
+// The main window: the picture on the left, the text on the right, the commands above, the
+// stop button and the progress bar below.
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/image.h"
+#include "files/file_dialog.h"
+#include "files/image_view.h"
+#include "ui/gdi.h"
+#include "ui/message_loop.h"
 #include "ui/window.h"
 
 namespace ty {
@@ -8,13 +18,95 @@ namespace ty {
 inline constexpr wchar_t kMainWindowTitle[] =
     L"Tessary 1.5.7.15 - Для справки нажмите [F1] или кликните сюда правой клавишей мыши";
 inline constexpr wchar_t kMainWindowClass[] = L"TessaryMainWindow";
+inline constexpr wchar_t kCaption[] = L"Tessary";
 
-class MainWindow : public ui::Window {
+class MainWindow : public ui::Window, public ui::MessageFilter {
  public:
+  enum : int {
+    kLoadButtonId = 101,
+    kClearButtonId,
+    kSaveButtonId,
+    kConvertButtonId,
+    kTextAreaId,
+    kStopButtonId,
+    kProgressBarId,
+    kSettingsCommand = 200,  // the pop-up menu's item and its Ctrl+P accelerator
+    CmdHelp = 1025,
+    CmdAbout = 1026,
+  };
+  static constexpr int kClientWidth = 649;
+  static constexpr int kClientHeight = 407;
+  static constexpr int kBlankPictureSize = 313;
+  static constexpr int kTextLimit = 100000;
+
+  MainWindow();
+  ~MainWindow() override;
+
+  // Builds the window and its controls, hidden, and ends with InitMainWindow. False when the
+  // window could not be made, or when the system is too old and the program must end.
   bool Create();
+
+  // Command handlers.
+  void LoadImageClick();
+  void ClearImageClick();
+  void ClearImage();
+  void ImageDblClick();
+  void OpenSettings();
+
+  // Opens the settings window; set by the settings window when it exists.
+  std::function<void()> showSettings;
+
+  // The window's controls (children of the window, destroyed with it).
+  HWND LoadButton = nullptr;
+  HWND ClearButton = nullptr;
+  HWND SaveButton = nullptr;
+  HWND ConvertButton = nullptr;
+  ty::ImageArea ImageArea;
+  HWND TextArea = nullptr;
+  HWND StopButton = nullptr;
+  HWND ProgressBar = nullptr;
+  ty::FileDialog FileDialog;
+  ui::Menu ImageMenu;
+
+  Image Picture;
+  std::wstring ExeFolder;
+  bool StopRequested = false;
+  // Switches of the settings file, all off until it is read.
+  bool ShowDelImage = false;
+  bool ShowStartConv = false;
+  bool ShowStopConv = false;
+  bool ShowFullExit = false;
+  bool SetFlashWin = false;
+  bool ShowAfterConv = false;
+  bool SetFocAftConv = false;
+  bool ShowParWinErr = false;
+
+  bool PictureLoaded() const { return !IsWindowVisible(ImageArea.label()); }
+  HICON AppIcon() const { return appIcon_.get(); }
+  // The controls that Tab moves through, in creation order.
+  std::vector<HWND> TabOrder() const;
+
+  // Keyboard messages of the window and its controls, before they are dispatched.
+  bool PreTranslate(MSG& msg) override;
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void CreateControls();
+  void InitMainWindow();
+  void MainShow();
+  void OnCommand(int id, int code, HWND control);
+  bool OnSetCursor(HWND target, int hitTest);
+  void MoveFocus(bool forward);
+  void ShowImageMenu(POINT screen);
+
+  ui::Font windowFont_;  // height -12
+  ui::Font smallFont_;   // height 8
+  ui::Icon appIcon_;
+  ui::Accelerators accelerators_;
+  SIZE frozenSize_{0, 0};
+  HWND lastFocus_ = nullptr;
 };
 
 }  // namespace ty

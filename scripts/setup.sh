@@ -23,6 +23,7 @@ check binutils-mingw-w64-x86-64 x86_64-w64-mingw32-windres
 check binutils-mingw-w64-i686 i686-w64-mingw32-windres
 check wine64
 check wine wine
+check fonts-wine
 check xvfb Xvfb
 check xauth xauth
 check x11-utils xdpyinfo

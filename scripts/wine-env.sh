@@ -50,7 +50,10 @@ ty_ensure_prefix() {
     "$ty_wine" wineboot -i </dev/null >/dev/null 2>&1
     "$ty_wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+    if ! cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"; then
+      echo "wine: Wine's fonts are missing (package fonts-wine): run scripts/setup.sh" >&2
+      exit 1
+    fi
     wineserver -w
     touch "$WINEPREFIX/.ty-ready"
   ) 9>"$WINEPREFIX.lock"

@@ -14,7 +14,14 @@ case "${1:-}" in
     ty_ensure_prefix
     ty_start_services
     if [ -n "${2:-}" ]; then
-      setsid "$ty_wine" "$2" </dev/null >/dev/null 2>&1 &
+      ready="$WINEPREFIX.keepalive-ready"
+      rm -f "$ready"
+      setsid "$ty_wine" "$2" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+      for _ in $(seq 1 300); do
+        [ -e "$ready" ] && break
+        sleep 0.1
+      done
+      [ -e "$ready" ] || echo "wine-session: the keepalive program did not start" >&2
     fi
     echo "export TY_WINE_DISPLAY=$ty_display TY_XVFB_PID=$ty_xvfb_pid"
     ;;

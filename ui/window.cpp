@@ -16,6 +16,7 @@ bool Window::Create(const CreateArgs& args) {
   if (!GetClassInfoExW(instance, args.className, &wc)) {
     wc = WNDCLASSEXW{};
     wc.cbSize = sizeof wc;
+    wc.style = args.classStyle;
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
     wc.lpszClassName = args.className;

@@ -25,6 +25,7 @@ class Window {
     HWND parent = nullptr;
     HBRUSH background = nullptr;
     HCURSOR cursor = nullptr;
+    UINT classStyle = 0;
   };
 
   // Registers the class on first use and creates the window; false when either fails.

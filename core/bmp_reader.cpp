@@ -1,0 +1,451 @@
+#include "core/bmp_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <limits>
+#include <new>
+
+namespace ty {
+namespace {
+
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
+constexpr uint32_t kBiBitfields = 3;
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
+constexpr uint32_t kCoreHeaderSize = 12;  // BITMAPCOREHEADER (OS/2 1.x)
+constexpr uint32_t kMaskBytes = 12;       // red, green and blue masks after a BI_BITFIELDS info header
+constexpr uint32_t kMaxTableEntries = 256;
+
+// Little-endian reads that cannot run off the end: a read past the end fails the cursor, and every
+// later read then fails too, so a header is parsed straight through and checked once.
+class ByteCursor {
+ public:
+  ByteCursor(const uint8_t* data, size_t size, size_t offset)
+      : data_(data), size_(size), pos_(offset), ok_(offset <= size) {}
+
+  bool Ok() const { return ok_; }
+
+  uint16_t U16() {
+    if (!Need(2)) return 0;
+    const uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+  }
+  uint32_t U32() {
+    const uint32_t lo = U16();
+    const uint32_t hi = U16();
+    return lo | (hi << 16);
+  }
+  int32_t I32() {
+    const uint32_t v = U32();
+    return v <= INT32_MAX ? static_cast<int32_t>(v) : static_cast<int32_t>(v - 0x80000000u) + INT32_MIN;
+  }
+
+ private:
+  bool Need(size_t n) {
+    if (ok_ && n <= size_ - pos_) return true;
+    ok_ = false;
+    return false;
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_;
+  bool ok_;
+};
+
+// One colour channel of a 16- or 32-bit pixel: the bits to shift down, the bits kept (at most the
+// mask's top 8) and what each kept value expands to, already placed at the channel's byte.
+struct Channel {
+  uint32_t shift = 0;
+  uint32_t mask = 0;
+  std::array<uint32_t, 256> expanded{};
+};
+
+// Spreads a value of fewer than 8 bits over the whole byte by repeating its bit pattern from the top
+// down, as Windows does when it converts such pixels: 5-bit 31 becomes 255, so white stays white.
+uint32_t ExpandToByte(uint32_t v, uint32_t bits) {
+  uint32_t out = 0;
+  for (int shift = 8 - static_cast<int>(bits); shift > -static_cast<int>(bits);
+       shift -= static_cast<int>(bits)) {
+    out |= shift >= 0 ? v << shift : v >> -shift;
+  }
+  return out & 0xFF;
+}
+
+// A zero mask is accepted and gives that channel 0: such files exist (a 16-bit picture with no blue
+// bits) and still have a clear meaning. A mask whose bits are not contiguous has none, so it is refused.
+bool MakeChannel(uint32_t mask, uint32_t placeShift, Channel& ch) {
+  if (mask == 0) return true;
+  uint32_t low = 0;
+  while (((mask >> low) & 1) == 0) ++low;
+  uint32_t bits = 0;
+  while (low + bits < 32 && ((mask >> (low + bits)) & 1) != 0) ++bits;
+  if ((uint64_t{mask} >> low) != (uint64_t{1} << bits) - 1) return false;
+  if (bits > 8) {
+    low += bits - 8;
+    bits = 8;
+  }
+  ch.shift = low;
+  ch.mask = (1u << bits) - 1;
+  for (uint32_t v = 0; v <= ch.mask; ++v) ch.expanded[v] = ExpandToByte(v, bits) << placeShift;
+  return true;
+}
+
+struct PixelFormat {
+  uint32_t bits = 0;
+  uint32_t compression = kBiRgb;
+  std::array<uint32_t, 256> palette{};  // entries the file does not give stay black
+  Channel red, green, blue;             // 16 and 32 bits
+};
+
+inline uint32_t Masked(const PixelFormat& f, uint32_t px) {
+  return f.red.expanded[(px >> f.red.shift) & f.red.mask] |
+         f.green.expanded[(px >> f.green.shift) & f.green.mask] |
+         f.blue.expanded[(px >> f.blue.shift) & f.blue.mask];
+}
+
+// Row decoders: `count` pixels from `src`, which the caller has checked holds them all.
+void Row1(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f) {
+  uint32_t x = 0;
+  for (; x + 8 <= count; x += 8, ++src) {
+    const uint32_t b = *src;
+    for (uint32_t i = 0; i < 8; ++i) dst[x + i] = f.palette[(b >> (7 - i)) & 1];
+  }
+  for (uint32_t i = 0; x < count; ++x, ++i) dst[x] = f.palette[(*src >> (7 - i)) & 1];
+}
+
+void Row4(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f) {
+  uint32_t x = 0;
+  for (; x + 2 <= count; x += 2, ++src) {
+    dst[x] = f.palette[*src >> 4];
+    dst[x + 1] = f.palette[*src & 0xF];
+  }
+  if (x < count) dst[x] = f.palette[*src >> 4];
+}
+
+void Row8(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f) {
+  for (uint32_t x = 0; x < count; ++x) dst[x] = f.palette[src[x]];
+}
+
+void Row16(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f) {
+  for (uint32_t x = 0; x < count; ++x, src += 2) dst[x] = Masked(f, src[0] | (uint32_t{src[1]} << 8));
+}
+
+void Row24(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat&) {
+  for (uint32_t x = 0; x < count; ++x, src += 3) {
+    dst[x] = src[2] | (uint32_t{src[1]} << 8) | (uint32_t{src[0]} << 16);
+  }
+}
+
+void Row32Rgb(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat&) {
+  for (uint32_t x = 0; x < count; ++x, src += 4) {
+    dst[x] = src[2] | (uint32_t{src[1]} << 8) | (uint32_t{src[0]} << 16);
+  }
+}
+
+void Row32Masked(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f) {
+  for (uint32_t x = 0; x < count; ++x, src += 4) {
+    dst[x] =
+        Masked(f, src[0] | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16) | (uint32_t{src[3]} << 24));
+  }
+}
+
+struct Layout {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool topDown = false;
+  size_t rowBytes = 0;
+  const uint8_t* array = nullptr;  // the pixel array as far as the file holds it
+  size_t arrayBytes = 0;
+};
+
+inline uint32_t* DestRow(Image& img, const Layout& l, uint32_t storedRow) {
+  return img.Row(static_cast<int32_t>(l.topDown ? storedRow : l.height - 1 - storedRow));
+}
+
+using RowDecoder = void (*)(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f);
+
+// Decodes every whole row the file holds, then the whole pixels of a cut-short row; the rest stays
+// black. Bounds are checked per row, never per pixel, and the row decoder is a template argument so
+// that each bit depth gets its own inlined loop.
+
+template <RowDecoder decodeRow>
+void DecodeRows(Image& img, const Layout& l, const PixelFormat& f) {
+  const size_t wholeRows = std::min<size_t>(l.arrayBytes / l.rowBytes, l.height);
+  for (size_t r = 0; r < wholeRows; ++r) {
+    decodeRow(l.array + r * l.rowBytes, DestRow(img, l, static_cast<uint32_t>(r)), l.width, f);
+  }
+  if (wholeRows < l.height) {
+    const uint64_t partBits = uint64_t{l.arrayBytes - wholeRows * l.rowBytes} * 8;
+    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(partBits / f.bits, l.width));
+    decodeRow(l.array + wholeRows * l.rowBytes, DestRow(img, l, static_cast<uint32_t>(wholeRows)), count, f);
+  }
+}
+
+// Runs and deltas are clipped to the picture: a run past the right edge does not wrap to the next row,
+// and once the position leaves the top nothing more can be drawn. Pixels the data never sets keep the
+// colour value 0; data that ends early (even inside a literal run) just stops the picture there.
+void DecodeRle(Image& img, const Layout& l, const PixelFormat& f) {
+  const bool four = f.compression == kBiRle4;
+  const uint8_t* d = l.array;
+  const size_t n = l.arrayBytes;
+  size_t pos = 0;
+  uint32_t x = 0;
+  uint32_t y = 0;  // from the bottom: RLE pictures are always stored bottom-up
+  while (y < l.height && n - pos >= 2) {
+    const uint32_t count = d[pos];
+    const uint32_t value = d[pos + 1];
+    pos += 2;
+    uint32_t* row = DestRow(img, l, y);
+    if (count > 0) {
+      const uint32_t end = std::min(x + count, l.width);
+      const uint32_t first = f.palette[four ? value >> 4 : value];
+      const uint32_t second = f.palette[four ? value & 0xF : value];
+      for (uint32_t i = x; i < end; ++i) row[i] = ((i - x) & 1) == 0 ? first : second;
+      x = end;
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (n - pos < 2) break;
+      x = std::min(x + d[pos], l.width);
+      y += d[pos + 1];
+      pos += 2;
+    } else {
+      const size_t dataBytes = four ? (value + 1) / 2 : value;
+      const size_t paddedBytes = (dataBytes + 1) & ~size_t{1};
+      const size_t held = std::min(dataBytes, n - pos);
+      const uint32_t pixels = static_cast<uint32_t>(four ? std::min<size_t>(value, held * 2) : held);
+      const uint32_t end = std::min(x + pixels, l.width);
+      for (uint32_t i = x; i < end; ++i) {
+        const uint32_t k = i - x;
+        const uint32_t index = four ? (d[pos + k / 2] >> ((k & 1) != 0 ? 0 : 4)) & 0xF : d[pos + k];
+        row[i] = f.palette[index];
+      }
+      if (held < dataBytes || n - pos < paddedBytes) break;
+      pos += paddedBytes;
+      x = std::min(x + value, l.width);
+    }
+  }
+}
+
+bool FormatSupported(uint32_t bits, uint32_t compression) {
+  switch (compression) {
+    case kBiRgb:
+      return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case kBiRle8:
+      return bits == 8;
+    case kBiRle4:
+      return bits == 4;
+    case kBiBitfields:
+      return bits == 16 || bits == 32;
+    default:
+      return false;
+  }
+}
+
+BmpReadResult Fail(BmpError e) {
+  BmpReadResult r;
+  r.error = e;
+  return r;
+}
+
+}  // namespace
+
+std::string_view BmpErrorName(BmpError e) {
+  switch (e) {
+    case BmpError::kNone:
+      return "none";
+    case BmpError::kTooShort:
+      return "too short";
+    case BmpError::kBadHeader:
+      return "bad header";
+    case BmpError::kTruncated:
+      return "truncated";
+    case BmpError::kUnsupported:
+      return "unsupported";
+    case BmpError::kTooLarge:
+      return "too large";
+  }
+  return "unknown";
+}
+
+BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < kFileHeaderSize) return Fail(BmpError::kTooShort);
+
+  const bool hasFileHeader = data[0] == 'B' && data[1] == 'M';
+  bool bfSizeSet = false;
+  uint32_t offBits = 0;
+  size_t infoStart = 0;
+  if (hasFileHeader) {
+    ByteCursor fileHeader(data, size, 2);
+    bfSizeSet = fileHeader.U32() != 0;
+    fileHeader.U32();  // two reserved words
+    offBits = fileHeader.U32();
+    infoStart = kFileHeaderSize;
+  }
+
+  ByteCursor info(data, size, infoStart);
+  const uint32_t infoSize = info.U32();
+  if (!info.Ok()) return Fail(BmpError::kTruncated);
+  if (infoSize != kInfoHeaderSize && infoSize != kCoreHeaderSize) return Fail(BmpError::kBadHeader);
+
+  int64_t width = 0;
+  int64_t signedHeight = 0;
+  uint32_t bits = 0;
+  uint32_t compression = kBiRgb;
+  uint32_t clrUsed = 0;
+  if (infoSize == kCoreHeaderSize) {
+    // The OS/2 header's sizes are unsigned 16-bit values: such pictures are always bottom-up.
+    width = info.U16();
+    signedHeight = info.U16();
+    info.U16();  // planes
+    bits = info.U16();
+  } else {
+    width = info.I32();
+    signedHeight = info.I32();
+    // Planes is ignored: any value other than 1 is wrong, but the rest of the header still describes
+    // the picture completely, so refusing it would only lose pictures that can be shown.
+    info.U16();
+    bits = info.U16();
+    compression = info.U32();
+    info.U32();  // biSizeImage: the size comes from width, height and bit count only
+    info.U32();  // resolution
+    info.U32();
+    clrUsed = info.U32();
+    info.U32();  // biClrImportant
+  }
+  if (!info.Ok()) return Fail(BmpError::kTruncated);
+
+  if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) return Fail(BmpError::kBadHeader);
+  const bool topDown = signedHeight < 0;
+  const uint64_t height = static_cast<uint64_t>(topDown ? -signedHeight : signedHeight);
+
+  if (!FormatSupported(bits, compression)) return Fail(BmpError::kUnsupported);
+  const bool rle = compression == kBiRle8 || compression == kBiRle4;
+  // RLE data is shorter than the pixel array it stands for, so it is read only where the file header's
+  // bfSize allows a short array; RLE pictures are bottom-up by definition.
+  if (rle && (topDown || !hasFileHeader || !bfSizeSet)) return Fail(BmpError::kUnsupported);
+
+  // An index of at most 8 bits can reach only 256 entries; a header claiming more (up to 2^32) is broken,
+  // and is refused before anything is sized from it.
+  uint64_t tableEntries = 0;
+  if (bits <= 8) {
+    tableEntries = clrUsed != 0 ? clrUsed : uint64_t{1} << bits;
+    if (tableEntries > kMaxTableEntries) return Fail(BmpError::kBadHeader);
+  }
+  const bool masked = compression == kBiBitfields;
+
+  if (uint64_t(width) * height > kMaxPicturePixels) return Fail(BmpError::kTooLarge);
+  const uint64_t rowBytes64 = (uint64_t(width) * bits + 31) / 32 * 4;
+  const uint64_t arrayBytes64 = rowBytes64 * height;
+  if (arrayBytes64 > std::numeric_limits<size_t>::max()) return Fail(BmpError::kTooLarge);
+
+  const uint32_t entryBytes = infoSize == kCoreHeaderSize ? 3 : 4;
+  const size_t tableStart = infoStart + infoSize;
+  size_t arrayStart = 0;
+  if (hasFileHeader) {
+    // The colour table is whatever lies between the info header and bfOffBits. A smaller gap than the
+    // entries claimed gives a shorter table (its missing entries draw black); a larger one is skipped.
+    // bfOffBits at or past the end: the file ends before its pixels begin, even where bfSize would allow
+    // a short array. bfOffBits inside the headers or masks: the pixels would overlap them.
+    if (offBits >= size) return Fail(BmpError::kTruncated);
+    if (offBits < tableStart + (masked ? kMaskBytes : 0)) return Fail(BmpError::kBadHeader);
+    tableEntries = std::min<uint64_t>(tableEntries, (offBits - tableStart) / entryBytes);
+    arrayStart = offBits;
+  } else {
+    // A bare bitmap has no bfOffBits: its table must be complete and the pixels follow it at once. As for
+    // every 16-, 24- and 32-bit picture, biClrUsed there claims no table (only the masks are read).
+    const uint64_t tableBytes = masked ? kMaskBytes : tableEntries * entryBytes;
+    if (tableBytes > size - tableStart) return Fail(BmpError::kTruncated);
+    arrayStart = tableStart + static_cast<size_t>(tableBytes);
+  }
+
+  PixelFormat format;
+  format.bits = bits;
+  format.compression = compression;
+  for (size_t i = 0; i < tableEntries; ++i) {
+    const uint8_t* e = data + tableStart + i * entryBytes;
+    format.palette[i] = Rgb(e[2], e[1], e[0]);
+  }
+  if (masked) {
+    ByteCursor masks(data, size, tableStart);
+    const uint32_t redMask = masks.U32();
+    const uint32_t greenMask = masks.U32();
+    const uint32_t blueMask = masks.U32();
+    if (!MakeChannel(redMask, 0, format.red) || !MakeChannel(greenMask, 8, format.green) ||
+        !MakeChannel(blueMask, 16, format.blue)) {
+      return Fail(BmpError::kUnsupported);
+    }
+  } else if (bits == 16) {
+    MakeChannel(0x7C00, 0, format.red);
+    MakeChannel(0x03E0, 8, format.green);
+    MakeChannel(0x001F, 16, format.blue);
+  }
+
+  // Without bfSize the whole array must be there; with it, what the file holds up to the array's size is
+  // read and the rest of the picture is black. An RLE stream is read to the end of the file: a valid
+  // stream may be longer than the uncompressed rows (short runs cost two bytes a pixel), and cutting it
+  // at that size would lose the picture's last pixels.
+  const size_t arrayBytes = static_cast<size_t>(arrayBytes64);
+  const size_t held = rle ? size - arrayStart : std::min(size - arrayStart, arrayBytes);
+  if (held < arrayBytes && !(hasFileHeader && bfSizeSet)) return Fail(BmpError::kTruncated);
+
+  Layout layout;
+  layout.width = static_cast<uint32_t>(width);
+  layout.height = static_cast<uint32_t>(height);
+  layout.topDown = topDown;
+  layout.rowBytes = static_cast<size_t>(rowBytes64);
+  layout.array = data + arrayStart;
+  layout.arrayBytes = held;
+
+  // kMaxPicturePixels still allows half a gigabyte, more than a 32-bit process may find in one piece.
+  BmpReadResult result;
+  try {
+    result.image.pixels.assign(static_cast<size_t>(uint64_t(width) * height), 0);
+  } catch (const std::bad_alloc&) {
+    return Fail(BmpError::kTooLarge);
+  }
+  Image& img = result.image;
+  img.width = static_cast<int32_t>(width);
+  img.height = static_cast<int32_t>(height);
+
+  if (rle) {
+    DecodeRle(img, layout, format);
+  } else {
+    switch (bits) {
+      case 1:
+        DecodeRows<Row1>(img, layout, format);
+        break;
+      case 4:
+        DecodeRows<Row4>(img, layout, format);
+        break;
+      case 8:
+        DecodeRows<Row8>(img, layout, format);
+        break;
+      case 16:
+        DecodeRows<Row16>(img, layout, format);
+        break;
+      case 24:
+        DecodeRows<Row24>(img, layout, format);
+        break;
+      default:
+        if (masked) {
+          DecodeRows<Row32Masked>(img, layout, format);
+        } else {
+          DecodeRows<Row32Rgb>(img, layout, format);
+        }
+        break;
+    }
+  }
+  return result;
+}
+
+}  // namespace ty

@@ -1,0 +1,32 @@
+#pragma once
+// The program's one message loop, and the processing of pending messages that a running
+// conversion also uses.
+
+#include <windows.h>
+
+namespace ty::ui {
+
+// A window that sees keyboard messages before the control they are meant for (accelerators,
+// key preview, focus movement with Tab).
+class MessageFilter {
+ public:
+  virtual ~MessageFilter() = default;
+  // True when the message was handled and must not be dispatched.
+  virtual bool PreTranslate(MSG& msg) = 0;
+};
+
+void AddMessageFilter(MessageFilter* filter);
+void RemoveMessageFilter(MessageFilter* filter);
+
+// Removes, translates and dispatches every waiting message; false when WM_QUIT was taken
+// (the quit is then recorded: QuitRequested() turns true and stays so).
+bool ProcessPendingMessages();
+bool QuitRequested();
+
+// WaitMessage, then all pending messages, until WM_QUIT. Returns the quit code.
+int RunMessageLoop();
+
+// True for hwnd itself and for every window below it.
+bool IsSameOrDescendant(HWND ancestor, HWND hwnd);
+
+}  // namespace ty::ui
