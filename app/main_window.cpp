@@ -117,6 +117,7 @@ void MainWindow::CreateControls() {
   text.font = font;
   text.enabled = false;
   TextArea = ui::CreateControl(text);
+  SetWindowSubclass(TextArea, TextAreaProc, 0, reinterpret_cast<DWORD_PTR>(this));
 
   StopButton = button(L"Остановить преобразование", 240, 360, 169, font, kStopButtonId, false);
 
@@ -256,6 +257,17 @@ bool MainWindow::PreTranslate(MSG& msg) {
   return false;
 }
 
+LRESULT CALLBACK MainWindow::TextAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR self) {
+  if (msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+    LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+    reinterpret_cast<MainWindow*>(self)->TextAreaKeyUp();
+    return result;
+  }
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, TextAreaProc, 0);
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
 bool MainWindow::OnSetCursor(HWND target, int hitTest) {
   if (hitTest != HTCLIENT) return false;
   if (target == LoadButton || target == ClearButton || target == SaveButton || target == ConvertButton ||
@@ -271,6 +283,9 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
   switch (id) {
     case kLoadButtonId: LoadImageClick(); break;
     case kClearButtonId: ClearImageClick(); break;
+    case kSaveButtonId: SaveTextClick(); break;
+    case kConvertButtonId: ConvertClick(); break;
+    case kStopButtonId: StopClick(); break;
     case kSettingsCommand: OpenSettings(); break;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/image.h"
+#include "core/settings_model.h"
 #include "files/file_dialog.h"
 #include "files/image_view.h"
 #include "ui/gdi.h"
@@ -52,9 +53,18 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   void ClearImage();
   void ImageDblClick();
   void OpenSettings();
+  void ConvertClick();
+  void RunConversion();
+  void SetRunControlsEnabled(bool commands, bool stop);
+  void StopClick();
+  void StopConversion();
+  void TextAreaKeyUp();
+  void SaveTextClick();
 
   // Opens the settings window; set by the settings window when it exists.
   std::function<void()> showSettings;
+  // What a conversion reads, at the moment it reads it; the defaults until set.
+  const ConversionSettings* conversionSettings = nullptr;
 
   // The window's controls (children of the window, destroyed with it).
   HWND LoadButton = nullptr;
@@ -100,6 +110,9 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   bool OnSetCursor(HWND target, int hitTest);
   void MoveFocus(bool forward);
   void ShowImageMenu(POINT screen);
+  void EndOfRun();
+  static LRESULT CALLBACK TextAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                       DWORD_PTR self);
 
   ui::Font windowFont_;  // height -12
   ui::Font smallFont_;   // height 8
@@ -107,6 +120,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   ui::Accelerators accelerators_;
   SIZE frozenSize_{0, 0};
   HWND lastFocus_ = nullptr;
+  bool converting_ = false;
 };
 
 }  // namespace ty

@@ -1,0 +1,23 @@
+#pragma once
+// Shrinking the loaded picture to its working size the way the screen's stretching transfer does
+// by default (BLACKONWHITE): every destination pixel is the bitwise AND of all source pixels that
+// fall onto it, so a uniform area keeps its colour exactly and mixed areas darken.
+
+#include <cstdint>
+
+#include "core/image.h"
+
+namespace ty {
+
+// Source column t lands on destination column ceil((2t + 1) * width / (2 * source.width)) - 1,
+// i.e. where its centre lies (a centre exactly on a border goes to the left); rows likewise. For
+// a source size that is an exact multiple f of the destination's, column i receives the source
+// columns i*f ... i*f + f - 1.
+//
+// A width or height of 0 (a picture narrower or lower than its factor) gives an Image with that
+// many columns or rows and no pixels: the program converts it like any other picture, to empty
+// rows or to an empty text, instead of refusing the run. Sizes are clamped to 0 ... the source's
+// size: the program only ever shrinks.
+Image Reduce(const Image& source, int32_t width, int32_t height);
+
+}  // namespace ty

@@ -1,0 +1,328 @@
+#include "core/scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace ty {
+
+namespace {
+
+constexpr uint32_t kColorMask = 0x00FFFFFF;
+// Multi-byte symbols are written in runs of pixels whose worst-case output fits this budget, so a
+// long symbol never makes the scan reserve room for more than it can write before the next check.
+constexpr uint64_t kRunByteBudget = uint64_t{1} << 20;
+// The most pixels one quiet loop converts before it returns to the row. The single-byte loop sums
+// whole PixelInfo values; over at most this many pixels the lower half (under 2^22 a pixel) cannot
+// carry into the points.
+constexpr uint32_t kMaxQuietPixels = 1024;
+// How far the text is grown (and zero-filled) ahead of the writing: little enough to stay in the
+// cache until the bytes are written, enough to make the growing itself rare.
+constexpr size_t kFillAhead = size_t{1} << 14;
+
+// What the scan needs to know of a pixel, in one value so that the hot loop does one lookup:
+//   bits 0-7 the symbol byte and bits 8-15 the symbol size (only when every symbol has at most
+//   one byte), bits 16-23 the entry (1 + its index, 0: none), bits 32-63 the pixel's points.
+using PixelInfo = uint64_t;
+
+PixelInfo MakePixelInfo(uint32_t entry, uint32_t points, const std::string* singleByteSymbol) {
+  PixelInfo info = PixelInfo{entry} << 16 | PixelInfo{points} << 32;
+  if (singleByteSymbol != nullptr && !singleByteSymbol->empty())
+    info |= static_cast<uint8_t>((*singleByteSymbol)[0]) | PixelInfo{1} << 8;
+  return info;
+}
+
+uint32_t EntryOf(PixelInfo info) { return static_cast<uint32_t>(info >> 16) & 0xFF; }
+uint32_t PointsOf(PixelInfo info) { return static_cast<uint32_t>(info >> 32); }
+
+// The PixelInfo of every 24-bit colour in two table steps, without hashing, probing or branching:
+// green and blue (the upper 16 bits) pick a block of 256 values, red the value in it. Upper parts
+// that no entry uses share one block of "no entry". A linear search would cost up to 50
+// comparisons a pixel, and a shortcut for runs of one colour would mispredict at every change.
+class PixelTable {
+ public:
+  static constexpr int kLowBits = 8;
+  static constexpr size_t kBlockSize = size_t{1} << kLowBits;
+  static constexpr size_t kHighParts = size_t{1} << (24 - kLowBits);
+
+  // infoOfEntry[v]: the value for the first entry v - 1 of a colour; infoOfEntry[0]: no entry.
+  PixelTable(const Palette& palette, int colorCount,
+             const std::array<PixelInfo, kMaxColorCount + 1>& infoOfEntry) {
+    std::array<uint32_t, kMaxColorCount> highs{};
+    size_t highCount = 0;
+    for (int i = 0; i < colorCount; ++i) {
+      const uint32_t color = palette[static_cast<size_t>(i)].Color;
+      if ((color & ~kColorMask) != 0) continue;
+      if (std::find(highs.begin(), highs.begin() + highCount, color >> kLowBits) == highs.begin() + highCount)
+        highs[highCount++] = color >> kLowBits;
+    }
+    blocks_.assign((highCount + 1) * kBlockSize, infoOfEntry[0]);
+    blockOfHigh_.assign(kHighParts, blocks_.data());
+    for (size_t b = 0; b < highCount; ++b) blockOfHigh_[highs[b]] = blocks_.data() + (b + 1) * kBlockSize;
+    // Backwards, so that of several entries with one colour the lowest is written last and wins.
+    for (int i = colorCount - 1; i >= 0; --i) {
+      const uint32_t color = palette[static_cast<size_t>(i)].Color;
+      if ((color & ~kColorMask) != 0) continue;
+      const size_t block = static_cast<size_t>(blockOfHigh_[color >> kLowBits] - blocks_.data());
+      blocks_[block + (color & (kBlockSize - 1))] = infoOfEntry[static_cast<size_t>(i) + 1];
+    }
+  }
+  PixelTable(const PixelTable&) = delete;
+  PixelTable& operator=(const PixelTable&) = delete;
+
+  PixelInfo Find(uint32_t pixel) const {
+    return blockOfHigh_[(pixel & kColorMask) >> kLowBits][pixel & (kBlockSize - 1)];
+  }
+
+  // The same from the pixel's bytes in memory, where the parts need no shifting or masking and
+  // the unused top byte is never read.
+  PixelInfo FindAt(const uint32_t* pixel) const {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pixel);
+    uint16_t high;
+    std::memcpy(&high, bytes + 1, sizeof high);
+    return blockOfHigh_[high][bytes[0]];
+#else
+    return Find(*pixel);
+#endif
+  }
+
+ private:
+  std::vector<PixelInfo> blocks_;
+  std::vector<const PixelInfo*> blockOfHigh_;  // 64 Ki pointers: no shift and add for the block
+};
+
+// Entry v (1 + its index) costs v points: v - 1 failed comparisons and the pixel's own point; a
+// pixel without an entry costs one point for each of the colorCount comparisons and its own.
+std::array<PixelInfo, kMaxColorCount + 1> InfoOfEntries(const Palette& palette, int colorCount,
+                                                        bool singleBytes) {
+  std::array<PixelInfo, kMaxColorCount + 1> info{};
+  info[0] = MakePixelInfo(0, static_cast<uint32_t>(colorCount) + 1, nullptr);
+  for (int v = 1; v <= colorCount; ++v) {
+    const std::string& symbol = palette[static_cast<size_t>(v - 1)].Symbol;
+    info[static_cast<size_t>(v)] =
+        MakePixelInfo(static_cast<uint32_t>(v), static_cast<uint32_t>(v), singleBytes ? &symbol : nullptr);
+  }
+  return info;
+}
+
+size_t LongestSymbol(const Palette& palette, int colorCount) {
+  size_t longest = 0;
+  for (int i = 0; i < colorCount; ++i)
+    longest = std::max(longest, palette[static_cast<size_t>(i)].Symbol.size());
+  return longest;
+}
+
+class ScanRun {
+ public:
+  ScanRun(const Image& working, const Palette& palette, int colorCount, ScanListener& listener,
+          std::string& text, uint32_t pointsPerCall)
+      : working_(working),
+        palette_(palette),
+        width_(std::max(working.width, int32_t{0})),
+        height_(std::max(working.height, int32_t{0})),
+        colorCount_(colorCount),
+        listener_(listener),
+        text_(text),
+        pointsPerCall_(std::max(pointsPerCall, uint32_t{1})),
+        countdown_(pointsPerCall_),
+        longestSymbol_(LongestSymbol(palette, colorCount)),
+        singleBytes_(longestSymbol_ <= 1),
+        table_(palette, colorCount, InfoOfEntries(palette, colorCount, singleBytes_)) {}
+
+  ScanOutcome Run() {
+    text_.clear();
+    ReserveText();
+    // With fewer points left than a pixel can use, the quiet loops would mostly start and give up.
+    const uint32_t maxPixelPoints = static_cast<uint32_t>(colorCount_) + 1;
+    for (int32_t y = 0; y < height_; ++y) {
+      if (stopPending_) return Stopped();
+      if (y > 0) {
+        char* out = Room(2);
+        out[0] = '\r';
+        out[1] = '\n';
+        pos_ += 2;
+      }
+      const uint32_t* row = width_ > 0 ? working_.Row(y) : nullptr;
+      int32_t x = 0;
+      while (x < width_) {
+        if (stopPending_) return Stopped();
+        if (countdown_ > maxPixelPoints) {
+          const uint32_t ahead = std::min(static_cast<uint32_t>(width_ - x), kMaxQuietPixels);
+          const uint32_t quiet =
+              singleBytes_ ? QuietSingleBytes(row + x, ahead) : QuietAnyBytes(row + x, ahead);
+          x += static_cast<int32_t>(quiet);
+          if (quiet == ahead) continue;
+        }
+        // The pixel at x reaches the next listener call.
+        if (!ExactPixel(row[x])) return Stopped();
+        ++x;
+      }
+      Point();
+      listener_.RowFinished(y);
+    }
+    text_.resize(pos_);
+    return ScanOutcome::kFinished;
+  }
+
+ private:
+  void Point() {
+    if (--countdown_ != 0) return;
+    countdown_ = pointsPerCall_;
+    if (listener_.ProcessMessages()) stopPending_ = true;
+  }
+
+  ScanOutcome Stopped() {
+    text_.clear();
+    return ScanOutcome::kStopped;
+  }
+
+  // One byte a pixel at most is the common case, and then the whole text is reserved at once.
+  // Longer symbols start from the same guess and grow the text as they go, so that a long symbol
+  // that few pixels match does not reserve a multiple of the picture.
+  void ReserveText() {
+    const uint64_t pixels = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
+    const uint64_t lineBreaks = height_ > 0 ? 2 * static_cast<uint64_t>(height_ - 1) : 0;
+    const uint64_t guess = std::min<uint64_t>(pixels + lineBreaks, text_.max_size());
+    text_.reserve(static_cast<size_t>(guess));
+  }
+
+  // Makes room for `bytes` more bytes after pos_ and returns where they go. The text grows ahead
+  // in large steps within what is reserved: each growth fills the new part, and many small ones
+  // would cost more than the writing itself.
+  char* Room(uint64_t bytes) {
+    if (bytes > text_.max_size() - pos_) throw std::length_error("converted text too long");
+    const size_t end = pos_ + static_cast<size_t>(bytes);
+    if (end > text_.size()) {
+      const size_t ahead = std::min(text_.capacity(), text_.size() + std::min(text_.size(), kFillAhead));
+      text_.resize(std::max(end, ahead));
+    }
+    return &text_[0] + pos_;
+  }
+
+  // The quiet loops convert pixels, up to count of them, as long as no listener call falls on one,
+  // and return how many they converted; the pixel after them (if any) reaches the call.
+  uint32_t QuietSingleBytes(const uint32_t* pixels, uint32_t count) {
+    char* const start = Room(count);
+    char* out = start;
+    // Sums whole PixelInfo values: the points in the upper half stay exact because the lower half
+    // cannot carry over count pixels, and so the sum stays below limit exactly as long as the
+    // points stay below the countdown.
+    uint64_t sum = 0;
+    const uint64_t limit = uint64_t{countdown_} << 32;
+    constexpr uint32_t kGroup = 8;
+    uint32_t i = 0;
+    // Groups of pixels without a look at the limit in between; the group in which the call falls
+    // is taken back and done pixel by pixel.
+    for (; i + kGroup <= count; i += kGroup) {
+      char* const groupOut = out;
+      const uint64_t groupSum = sum;
+      const uint32_t* const group = pixels + i;
+#pragma GCC unroll 8
+      for (uint32_t k = 0; k < kGroup; ++k) {
+        const PixelInfo info = table_.FindAt(group + k);
+        *out = static_cast<char>(info);  // written always, kept only when the size is 1
+        out += static_cast<uint8_t>(info >> 8);
+        sum += info;
+      }
+      if (sum >= limit) {
+        out = groupOut;
+        sum = groupSum;
+        break;
+      }
+    }
+    for (; i < count; ++i) {
+      const PixelInfo info = table_.Find(pixels[i]);
+      if (sum + info >= limit) break;
+      *out = static_cast<char>(info);
+      out += static_cast<uint8_t>(info >> 8);
+      sum += info;
+    }
+    pos_ += static_cast<size_t>(out - start);
+    countdown_ -= static_cast<uint32_t>(sum >> 32);
+    return i;
+  }
+
+  uint32_t QuietAnyBytes(const uint32_t* pixels, uint32_t count) {
+    const uint64_t runLength = std::max<uint64_t>(1, kRunByteBudget / longestSymbol_);
+    uint32_t i = 0;
+    while (i < count) {
+      const uint32_t runEnd = static_cast<uint32_t>(std::min<uint64_t>(count, i + runLength));
+      char* const start = Room(static_cast<uint64_t>(runEnd - i) * longestSymbol_);
+      char* out = start;
+      for (; i < runEnd; ++i) {
+        const PixelInfo info = table_.Find(pixels[i]);
+        if (PointsOf(info) >= countdown_) break;
+        countdown_ -= PointsOf(info);
+        if (const uint32_t entry = EntryOf(info); entry != 0) {
+          const std::string& symbol = palette_[entry - 1].Symbol;
+          std::memcpy(out, symbol.data(), symbol.size());
+          out += symbol.size();
+        }
+      }
+      pos_ += static_cast<size_t>(out - start);
+      if (i < runEnd) break;
+    }
+    return i;
+  }
+
+  // A pixel within reach of the next listener call: its comparisons are walked one by one so that
+  // the call and a stop it asks for fall exactly where they belong. Returns false when stopped.
+  bool ExactPixel(uint32_t pixel) {
+    const PixelInfo info = table_.Find(pixel);
+    const uint32_t entry = EntryOf(info);
+    if (PointsOf(info) < countdown_) {
+      countdown_ -= PointsOf(info);
+      AppendSymbol(entry);
+      return true;
+    }
+    const uint32_t failedComparisons = entry != 0 ? entry - 1 : static_cast<uint32_t>(colorCount_);
+    for (uint32_t i = 0; i < failedComparisons; ++i) {
+      if (stopPending_) return false;
+      Point();
+    }
+    if (entry != 0) {
+      if (stopPending_) return false;
+      AppendSymbol(entry);
+    }
+    Point();
+    return true;
+  }
+
+  void AppendSymbol(uint32_t entry) {
+    if (entry == 0) return;
+    const std::string& symbol = palette_[entry - 1].Symbol;
+    if (symbol.empty()) return;
+    std::memcpy(Room(symbol.size()), symbol.data(), symbol.size());
+    pos_ += symbol.size();
+  }
+
+  const Image& working_;
+  const Palette& palette_;
+  const int32_t width_;
+  const int32_t height_;
+  const int colorCount_;
+  ScanListener& listener_;
+  std::string& text_;
+  const uint32_t pointsPerCall_;
+  uint32_t countdown_;  // points left until the next listener call, at least 1
+  bool stopPending_ = false;
+  size_t pos_ = 0;  // length of the text so far; text_ may be longer while the scan runs
+  const size_t longestSymbol_;
+  const bool singleBytes_;
+  const PixelTable table_;
+};
+
+}  // namespace
+
+ScanOutcome Scan(const Image& working, const Palette& palette, int colorCount, ScanListener& listener,
+                 std::string& text, uint32_t pointsPerCall) {
+  ScanRun run(working, palette, std::clamp(colorCount, kMinColorCount, kMaxColorCount), listener, text,
+              pointsPerCall);
+  return run.Run();
+}
+
+}  // namespace ty

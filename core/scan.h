@@ -1,0 +1,51 @@
+#pragma once
+// Turning the working picture into text: row by row, pixel by pixel, the symbol of the first
+// palette entry whose colour equals the pixel's; rows are separated by CR LF.
+//
+// The run stays responsive by processing window messages at fixed points, and a stop command
+// (which can only be given from inside that processing) takes effect at fixed check points:
+//   - check points: the start of every row, of every pixel and of every palette comparison;
+//   - message-processing points: after every unsuccessful comparison, after every pixel and after
+//     every row; the progress bar advances once per row, right after that row's point.
+// So a pixel that matches entry k passes k + 1 points (k failed comparisons, then the pixel's
+// own), an unmatched one N + 1, and every row one more. A stop asked for at some point is seen at
+// the next check point; the points and progress steps between the two still happen, and a stop
+// asked for after the last check point of the run is not seen at all (the run finishes).
+//
+// Processing messages is costly on some systems (tens of microseconds under Wine), so the
+// listener is called only every pointsPerCall-th point and decides itself, cheaply, whether it is
+// time to look at the message queue. With pointsPerCall = 1 every point is a call. The end of a
+// row is counted like any other point rather than always calling: RowFinished comes once per row
+// anyway, and a picture of many narrow rows should not pay a call per row.
+
+#include <cstdint>
+#include <string>
+
+#include "core/image.h"
+#include "core/settings_model.h"
+
+namespace ty {
+
+class ScanListener {
+ public:
+  virtual ~ScanListener() = default;
+  // A message-processing point. Returns true when a stop has been requested; the scan then
+  // ends at its next check point. Once a stop is pending the return value no longer matters.
+  virtual bool ProcessMessages() = 0;
+  // Row y is finished (after its message-processing point): advance the progress bar. Called for
+  // every row the scan completes, also when a stop is pending and will be seen at the next row.
+  virtual void RowFinished(int32_t y) = 0;
+};
+
+enum class ScanOutcome { kFinished, kStopped };
+
+// Replaces text with the converted picture, or leaves it empty when the scan is stopped.
+//
+// colorCount is the number of leading palette entries that take part; a value outside
+// kMinColorCount ... kMaxColorCount is clamped into that range (the settings never give one).
+// pointsPerCall = 0 is taken as 1. Only the low three bytes of a pixel are its colour, as in a
+// 24-bit picture; an entry whose Color has a non-zero top byte therefore never matches.
+ScanOutcome Scan(const Image& working, const Palette& palette, int colorCount, ScanListener& listener,
+                 std::string& text, uint32_t pointsPerCall = 1);
+
+}  // namespace ty

@@ -1,0 +1,69 @@
+#pragma once
+// What a conversion reads: the palette (which colour becomes which symbol), how many of its
+// entries take part, and whether and how the picture is shrunk first.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ty {
+
+inline constexpr int kPaletteSize = 50;
+inline constexpr int kMinColorCount = 2;
+inline constexpr int kMaxColorCount = kPaletteSize;
+inline constexpr int kColorCountItems = kMaxColorCount - kMinColorCount + 1;  // the list "2" ... "50"
+
+struct ColorEntry {
+  uint32_t Color = 0;  // 0x00BBGGRR; an entry with a non-zero top byte never matches a pixel
+  std::string Symbol;  // bytes of the ANSI code page (1251); any length, may be empty
+};
+
+using Palette = std::array<ColorEntry, kPaletteSize>;
+
+struct Compression {
+  bool Rar = false;  // shrink the picture before converting it
+  bool Hor = false;
+  int Hor_Numb = 0;  // index into FactorList
+  bool Ver = false;
+  int Ver_Numb = 0;  // index into FactorList
+};
+
+// The texts of both factor lists; index k stands for the factor 2 * (k + 1).
+inline constexpr std::array<std::string_view, 8> FactorList = {"x2",  "x4",  "x6",  "x8",
+                                                               "x10", "x12", "x14", "x16"};
+inline constexpr int kFactorItems = static_cast<int>(FactorList.size());
+
+struct ConversionSettings {
+  int Colors_Numb = 0;  // index into the colour-count list "2" ... "50"
+  Palette palette;
+  Compression compression;
+};
+
+// The state before any settings file is read: two colours (black "§", white "_"), no compression.
+void SetDefaults(ConversionSettings& settings);
+ConversionSettings DefaultSettings();
+
+// An index outside its list (a hand-edited settings file can hold one) reads as index 0, so a
+// reader never sees a colour count below 2 or a factor of 0.
+int ColorCountForIndex(int colorsNumb);
+int FactorForIndex(int factorIndex);
+
+int ColorCount(const ConversionSettings& settings);    // 2 ... 50
+int HorizontalFactor(const Compression& compression);  // 2 ... 16, whether or not Hor is on
+int VerticalFactor(const Compression& compression);
+
+// Compression switched on without a direction: a conversion refuses to run.
+bool CompressionMisconfigured(const Compression& compression);
+
+struct PictureSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The size of the picture that is scanned: each side divided (truncating) by its factor when
+// compression and that direction are on. Either side can come out 0 for a picture narrower or
+// lower than its factor.
+PictureSize WorkingSize(const Compression& compression, int32_t width, int32_t height);
+
+}  // namespace ty

@@ -1,0 +1,19 @@
+#pragma once
+// The bytes of a saved text file.
+
+#include <string>
+#include <string_view>
+
+namespace ty {
+
+// The text as the text area holds it (bytes of the ANSI code page), followed by CR LF; no
+// byte-order mark, no conversion.
+inline std::string SavedTextBytes(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  bytes.append(text);
+  bytes.append("\r\n");
+  return bytes;
+}
+
+}  // namespace ty

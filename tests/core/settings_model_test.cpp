@@ -1,0 +1,135 @@
+#include "core/settings_model.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace ty {
+namespace {
+
+TEST(SettingsModelTest, DefaultsAreTwoColoursWithoutCompression) {
+  const ConversionSettings settings = DefaultSettings();
+  EXPECT_EQ(settings.Colors_Numb, 0);
+  EXPECT_EQ(ColorCount(settings), 2);
+  EXPECT_EQ(settings.palette[0].Color, 0x000000u);
+  EXPECT_EQ(settings.palette[0].Symbol, std::string(1, '\xA7'));
+  EXPECT_EQ(settings.palette[1].Color, 0xFFFFFFu);
+  EXPECT_EQ(settings.palette[1].Symbol, "_");
+  for (size_t i = 2; i < settings.palette.size(); ++i) {
+    EXPECT_EQ(settings.palette[i].Color, 0u) << "entry " << i;
+    EXPECT_EQ(settings.palette[i].Symbol, "") << "entry " << i;
+  }
+  const Compression& c = settings.compression;
+  EXPECT_FALSE(c.Rar);
+  EXPECT_FALSE(c.Hor);
+  EXPECT_FALSE(c.Ver);
+  EXPECT_EQ(c.Hor_Numb, 0);
+  EXPECT_EQ(c.Ver_Numb, 0);
+  EXPECT_EQ(HorizontalFactor(c), 2);
+  EXPECT_EQ(VerticalFactor(c), 2);
+}
+
+TEST(SettingsModelTest, SetDefaultsOverwritesEveryItem) {
+  ConversionSettings settings;
+  settings.Colors_Numb = 17;
+  for (ColorEntry& entry : settings.palette) entry = ColorEntry{0x123456, "xyz"};
+  settings.compression = Compression{true, true, 5, true, 6};
+
+  SetDefaults(settings);
+
+  const ConversionSettings defaults = DefaultSettings();
+  EXPECT_EQ(settings.Colors_Numb, defaults.Colors_Numb);
+  for (size_t i = 0; i < settings.palette.size(); ++i) {
+    EXPECT_EQ(settings.palette[i].Color, defaults.palette[i].Color) << "entry " << i;
+    EXPECT_EQ(settings.palette[i].Symbol, defaults.palette[i].Symbol) << "entry " << i;
+  }
+  EXPECT_FALSE(settings.compression.Rar);
+  EXPECT_FALSE(settings.compression.Hor);
+  EXPECT_FALSE(settings.compression.Ver);
+  EXPECT_EQ(settings.compression.Hor_Numb, 0);
+  EXPECT_EQ(settings.compression.Ver_Numb, 0);
+}
+
+TEST(SettingsModelTest, ColorCountIsIndexPlusTwoAndFallsBackToTwo) {
+  struct Case {
+    int colorsNumb;
+    int expected;
+  };
+  const Case cases[] = {{0, 2},  {1, 3},    {23, 25},     {48, 50},    {49, 2},
+                        {-1, 2}, {1000, 2}, {INT_MIN, 2}, {INT_MAX, 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColorCountForIndex(c.colorsNumb), c.expected) << "index " << c.colorsNumb;
+    ConversionSettings settings = DefaultSettings();
+    settings.Colors_Numb = c.colorsNumb;
+    EXPECT_EQ(ColorCount(settings), c.expected) << "index " << c.colorsNumb;
+  }
+}
+
+TEST(SettingsModelTest, FactorIsTheNumberInTheListText) {
+  ASSERT_EQ(FactorList.size(), 8u);
+  for (int i = 0; i < kFactorItems; ++i) {
+    const std::string text(FactorList[static_cast<size_t>(i)]);
+    ASSERT_EQ(text[0], 'x');
+    EXPECT_EQ(FactorForIndex(i), std::stoi(text.substr(1))) << text;
+  }
+  EXPECT_EQ(FactorList.front(), "x2");
+  EXPECT_EQ(FactorList.back(), "x16");
+}
+
+TEST(SettingsModelTest, FactorIndexOutsideTheListReadsAsX2) {
+  for (int index : {-1, 8, 9, 100, INT_MIN, INT_MAX}) {
+    EXPECT_EQ(FactorForIndex(index), 2) << "index " << index;
+  }
+}
+
+TEST(SettingsModelTest, EachDirectionReadsItsOwnFactor) {
+  Compression c;
+  c.Hor_Numb = 3;
+  c.Ver_Numb = 7;
+  EXPECT_EQ(HorizontalFactor(c), 8);
+  EXPECT_EQ(VerticalFactor(c), 16);
+  c.Hor_Numb = 12;
+  EXPECT_EQ(HorizontalFactor(c), 2);
+  EXPECT_EQ(VerticalFactor(c), 16);
+}
+
+TEST(SettingsModelTest, OnlyCompressionWithoutDirectionIsMisconfigured) {
+  for (int bits = 0; bits < 8; ++bits) {
+    Compression c;
+    c.Rar = (bits & 1) != 0;
+    c.Hor = (bits & 2) != 0;
+    c.Ver = (bits & 4) != 0;
+    EXPECT_EQ(CompressionMisconfigured(c), bits == 1)
+        << "Rar " << c.Rar << " Hor " << c.Hor << " Ver " << c.Ver;
+  }
+}
+
+TEST(SettingsModelTest, WorkingSize) {
+  struct Case {
+    const char* name;
+    Compression compression;
+    int32_t width, height;
+    int32_t expectedWidth, expectedHeight;
+  };
+  const Case cases[] = {
+      {"compression off", {false, false, 0, false, 0}, 5, 4, 5, 4},
+      {"directions ignored without Rar", {false, true, 0, true, 0}, 5, 4, 5, 4},
+      {"horizontal x2 truncates", {true, true, 0, false, 0}, 5, 4, 2, 4},
+      {"x4 across, x2 down", {true, true, 1, true, 0}, 8, 8, 2, 4},
+      {"vertical only keeps the width", {true, false, 3, true, 2}, 9, 13, 9, 2},
+      {"factor index kept while its direction is off", {true, false, 7, true, 0}, 30, 30, 30, 15},
+      {"narrower than its factor", {true, true, 7, false, 0}, 15, 3, 0, 3},
+      {"lower than its factor", {true, false, 0, true, 0}, 3, 1, 3, 0},
+      {"index outside the list reads as x2", {true, true, 42, true, -3}, 10, 10, 5, 5},
+      {"misconfigured leaves the size", {true, false, 0, false, 0}, 7, 6, 7, 6},
+  };
+  for (const Case& c : cases) {
+    const PictureSize size = WorkingSize(c.compression, c.width, c.height);
+    EXPECT_EQ(size.width, c.expectedWidth) << c.name;
+    EXPECT_EQ(size.height, c.expectedHeight) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ty
