@@ -101,26 +101,33 @@ DWORD RunningProgram::WaitForExit(DWORD timeoutMs) const {
   return code;
 }
 
+namespace {
+
+struct WindowSearch {
+  DWORD pid;
+  const wchar_t* className;
+  std::vector<HWND> found;
+};
+
+// A named CALLBACK function rather than a lambda: 32-bit Windows wants stdcall here.
+BOOL CALLBACK CollectTopLevelWindow(HWND hwnd, LPARAM lParam) {
+  auto* s = reinterpret_cast<WindowSearch*>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(hwnd, &owner);
+  if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
+  if (s->className) {
+    wchar_t name[256];
+    if (!GetClassNameW(hwnd, name, 256) || lstrcmpW(name, s->className) != 0) return TRUE;
+  }
+  s->found.push_back(hwnd);
+  return TRUE;
+}
+
+}  // namespace
+
 std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* className) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* className;
-    std::vector<HWND> found;
-  } search{pid, className, {}};
-  EnumWindows(
-      [](HWND hwnd, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(hwnd, &owner);
-        if (owner != s->pid || !IsWindowVisible(hwnd)) return TRUE;
-        if (s->className) {
-          wchar_t name[256];
-          if (!GetClassNameW(hwnd, name, 256) || lstrcmpW(name, s->className) != 0) return TRUE;
-        }
-        s->found.push_back(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{pid, className, {}};
+  EnumWindows(CollectTopLevelWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
