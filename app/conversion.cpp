@@ -45,17 +45,24 @@ class RunMessagePump : public ScanListener {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     if (now.QuadPart - last_.QuadPart >= interval_) {
+      FlushProgress();
       ui::ProcessPendingMessages();
       QueryPerformanceCounter(&last_);
     }
     return StopSeen();
   }
 
-  void RowFinished(int32_t) override {
-    // After the window has closed there is nothing left to advance.
-    if (WindowGone()) return;
+  // The bar advances by one for every finished row. Nobody can see its position between two
+  // message processings (painting and other programs' questions wait for them), and a step
+  // costs almost half a millisecond under Wine, so the steps are handed over just before the
+  // queue is looked at, and once at the end of a finished run.
+  void RowFinished(int32_t) override { ++pendingRows_; }
+
+  void FlushProgress() {
+    if (pendingRows_ == 0 || WindowGone()) return;
     const LRESULT position = SendMessageW(window_.ProgressBar, PBM_GETPOS, 0, 0);
-    SendMessageW(window_.ProgressBar, PBM_SETPOS, static_cast<WPARAM>(position + 1), 0);
+    SendMessageW(window_.ProgressBar, PBM_SETPOS, static_cast<WPARAM>(position + pendingRows_), 0);
+    pendingRows_ = 0;
   }
 
   bool WindowGone() const { return window_.hwnd() == nullptr || ui::QuitRequested(); }
@@ -65,6 +72,7 @@ class RunMessagePump : public ScanListener {
   MainWindow& window_;
   LARGE_INTEGER last_{};
   LONGLONG interval_ = 0;
+  int32_t pendingRows_ = 0;
 };
 
 }  // namespace
@@ -110,8 +118,10 @@ void MainWindow::RunConversion() {
   const ScanOutcome outcome = Scan(working, settings.palette, colorCount, pump, text, kPointsPerClockCheck);
   converting_ = false;
   // Closed during the run: the window and its controls are gone, nothing more may be touched.
+  // Stopped: the stop command has set the bar to 0, and rows finished after it do not count.
   if (pump.WindowGone() || outcome == ScanOutcome::kStopped) return;
 
+  pump.FlushProgress();
   SetWindowTextA(TextArea, text.c_str());
   SetRunControlsEnabled(true, false);
   EndOfRun();

@@ -159,17 +159,16 @@ void MainWindow::LoadImageClick() {
   FileDialog.fileName.clear();
   FileDialog.filter = L"Точечное изображение (*.bmp)|*.bmp";
   FileDialog.title = L"Загрузить изображение...";
-  if (!FileDialog.Execute()) {
-    TrimWorkingSet();
-    return;
-  }
-  // One read: the picture that passed the test is the one kept.
-  BmpReadResult loaded = LoadPictureFile(FileDialog.fileName);
-  if (!loaded.ok() || loaded.image.Empty()) {
+  if (FileDialog.Execute() && !LoadPicture(FileDialog.fileName)) {
     MessageBoxW(hwnd(), kLoadFailed, kCaption, MB_OK | MB_ICONERROR);
-    TrimWorkingSet();
-    return;
   }
+  TrimWorkingSet();
+}
+
+bool MainWindow::LoadPicture(const std::wstring& path) {
+  // One read: the picture that passed the test is the one kept.
+  BmpReadResult loaded = LoadPictureFile(path);
+  if (!loaded.ok() || loaded.image.Empty()) return false;
   Picture = std::move(loaded.image);
   ImageArea.SetSurfaceWidth(Picture.width);
   ImageArea.SetSurfaceHeight(Picture.height);
@@ -182,7 +181,7 @@ void MainWindow::LoadImageClick() {
   ui::SetEnabled(ConvertButton, true);
   ui::SetEnabled(ImageArea.hwnd(), true);
   InvalidateRect(ImageArea.surface(), nullptr, FALSE);
-  TrimWorkingSet();
+  return true;
 }
 
 void MainWindow::ClearImageClick() {

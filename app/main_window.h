@@ -49,6 +49,9 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
 
   // Command handlers.
   void LoadImageClick();
+  // Reads the file and makes it the picture in use; false (and nothing changed) when the file
+  // cannot be read or is not a picture the program reads.
+  bool LoadPicture(const std::wstring& path);
   void ClearImageClick();
   void ClearImage();
   void ImageDblClick();

@@ -22,7 +22,8 @@ EOT
 
 echo "== starting a private Wine session"
 eval "$(scripts/wine-session.sh start build/mingw64/bin/ty_wine_keepalive.exe)"
-trap 'scripts/wine-session.sh stop' EXIT
+export TY_WINE_DISPLAY TY_XVFB_PID
+trap '"$root/scripts/wine-session.sh" stop' EXIT
 
 cd build
 ctest --output-on-failure --timeout 600 "$@"

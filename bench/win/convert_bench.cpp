@@ -1,0 +1,116 @@
+// How long the real main window takes from a click on "Преобразовать" until the text is shown,
+// against the time the same process needs to put the same text into an identical edit control.
+// Run under Wine: scripts/wine-run.sh build/mingw64/bin/ty_convert_bench.exe [SIDE]
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/main_window.h"
+#include "tests/support/bmp_writer.h"
+#include "ui/message_loop.h"
+
+namespace {
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// 8 x 8 blocks of 8 colours, all of them in the palette.
+ty::Image BlockPicture(int side, const uint32_t (&colors)[8]) {
+  ty::Image img;
+  img.width = side;
+  img.height = side;
+  img.pixels.resize(static_cast<size_t>(side) * static_cast<size_t>(side));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      img.pixels[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] =
+          colors[((x / 8) * 7 + (y / 8) * 3) % 8];
+    }
+  }
+  return img;
+}
+
+bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int side = argc > 1 ? std::atoi(argv[1]) : 2048;
+  const uint32_t colors[8] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0x808080};
+
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring picturePath = std::wstring(temp) + L"tessary-convert-bench.bmp";
+  if (!WriteBytes(picturePath, ty::testing::WriteBmp24(BlockPicture(side, colors)))) {
+    std::printf("cannot write the picture\n");
+    return 1;
+  }
+
+  ty::ConversionSettings settings = ty::DefaultSettings();
+  settings.Colors_Numb = 6;  // eight entries
+  for (int i = 0; i < 8; ++i) {
+    settings.palette[static_cast<size_t>(i)].Color = colors[i];
+    settings.palette[static_cast<size_t>(i)].Symbol = std::string(1, static_cast<char>('a' + i));
+  }
+
+  ty::MainWindow window;
+  if (!window.Create()) return 1;
+  window.conversionSettings = &settings;
+  ShowWindow(window.hwnd(), SW_SHOWNORMAL);
+  ty::ui::ProcessPendingMessages();
+  if (!window.LoadPicture(picturePath)) {
+    std::printf("cannot load the picture\n");
+    return 1;
+  }
+  DeleteFileW(picturePath.c_str());
+  UpdateWindow(window.hwnd());
+  ty::ui::ProcessPendingMessages();
+
+  const double convertStart = Seconds();
+  window.ConvertClick();
+  UpdateWindow(window.TextArea);
+  const double convertTime = Seconds() - convertStart;
+
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(window.TextArea)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(window.TextArea, text.data(), static_cast<int>(text.size()))));
+
+  // The same kind of edit control, in the same place, given the same text.
+  RECT rect;
+  GetWindowRect(window.TextArea, &rect);
+  MapWindowPoints(nullptr, window.hwnd(), reinterpret_cast<POINT*>(&rect), 2);
+  HWND edit = CreateWindowExW(
+      static_cast<DWORD>(GetWindowLongPtrW(window.TextArea, GWL_EXSTYLE)), L"EDIT", L"",
+      static_cast<DWORD>(GetWindowLongPtrW(window.TextArea, GWL_STYLE)), rect.left, rect.top,
+      rect.right - rect.left, rect.bottom - rect.top, window.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(edit, WM_SETFONT, SendMessageW(window.TextArea, WM_GETFONT, 0, 0), FALSE);
+  SetWindowPos(edit, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  const double editStart = Seconds();
+  SetWindowTextA(edit, text.c_str());
+  UpdateWindow(edit);
+  const double editTime = Seconds() - editStart;
+
+  std::printf("picture %dx%d, text %zu bytes\n", side, side, text.size());
+  std::printf("conversion until the text is shown: %.3f s\n", convertTime);
+  std::printf("the same text into an edit control: %.3f s\n", editTime);
+  std::printf("ratio: %.2fx (target at most 1.30x)\n", editTime > 0 ? convertTime / editTime : 0.0);
+  DestroyWindow(edit);
+  return text.empty() ? 1 : 0;
+}
