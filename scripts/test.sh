@@ -20,6 +20,8 @@ cat > build/CTestTestfile.cmake <<'EOT'
 subdirs("native" "mingw64")
 EOT
 
+# The tests get a Wine of their own, so that a program started with run.sh is left alone.
+export TY_WINEPREFIX=${TY_WINEPREFIX:-$root/build/wine-tests}
 echo "== starting a private Wine session"
 eval "$(scripts/wine-session.sh start build/mingw64/bin/ty_wine_keepalive.exe)"
 export TY_WINE_DISPLAY TY_XVFB_PID
