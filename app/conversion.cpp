@@ -85,8 +85,7 @@ void MainWindow::ConvertClick() {
 }
 
 void MainWindow::RunConversion() {
-  static const ConversionSettings kDefaults = DefaultSettings();
-  const ConversionSettings& settings = conversionSettings ? *conversionSettings : kDefaults;
+  const ConversionSettings& settings = CurrentSettings();
   const Compression& compression = settings.compression;
 
   if (CompressionMisconfigured(compression)) {
@@ -117,9 +116,14 @@ void MainWindow::RunConversion() {
   std::string text;
   const ScanOutcome outcome = Scan(working, settings.palette, colorCount, pump, text, kPointsPerClockCheck);
   converting_ = false;
-  // Closed during the run: the window and its controls are gone, nothing more may be touched.
+  // Closed during the run: the window and its controls are gone, nothing more may be touched;
+  // the picture the scan read is released now that the scan is over.
+  if (pump.WindowGone()) {
+    if (exitPrepared_) Picture = Image();
+    return;
+  }
   // Stopped: the stop command has set the bar to 0, and rows finished after it do not count.
-  if (pump.WindowGone() || outcome == ScanOutcome::kStopped) return;
+  if (outcome == ScanOutcome::kStopped) return;
 
   pump.FlushProgress();
   SetWindowTextA(TextArea, text.c_str());

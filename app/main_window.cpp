@@ -140,6 +140,7 @@ void MainWindow::InitMainWindow() {
     ExitProcess(0);
   }
   ExeFolder = ExecutableFolder();
+  SettingsFile = ExeFolder + L"TY.ini";
   appIcon_ = ui::Icon(static_cast<HICON>(LoadImageW(nullptr, (ExeFolder + L"TY.ico").c_str(), IMAGE_ICON,
                                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                                                      LR_LOADFROMFILE)));
@@ -152,7 +153,10 @@ void MainWindow::InitMainWindow() {
   AppendMenuW(GetSystemMenu(hwnd(), FALSE), MF_STRING, CmdAbout, L"О программе\tF2");
 }
 
-void MainWindow::MainShow() { TrimWorkingSet(); }
+void MainWindow::MainShow() {
+  ExchangeSettings(false);
+  TrimWorkingSet();
+}
 
 void MainWindow::LoadImageClick() {
   FileDialog.openMode = true;
@@ -214,8 +218,20 @@ void MainWindow::ImageDblClick() { OpenSettings(); }
 
 void MainWindow::OpenSettings() {
   // Only while a picture is loaded and no conversion runs.
-  if (!IsWindowEnabled(ImageArea.hwnd())) return;
-  if (showSettings) showSettings();
+  if (!IsWindowEnabled(ImageArea.hwnd()) || !settingsWindow) return;
+  HWND focus = GetFocus();
+  EnableWindow(hwnd(), FALSE);
+  settingsWindow->RunModal();
+  EnableWindow(hwnd(), TRUE);
+  PostMessageW(hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+  if (focus && ui::IsSameOrDescendant(hwnd(), focus)) SetFocus(focus);
+  settingsWindow->Hide();
+  TrimWorkingSet();
+}
+
+const ConversionSettings& MainWindow::CurrentSettings() const {
+  static const ConversionSettings kDefaults = DefaultSettings();
+  return settingsWindow ? settingsWindow->Settings() : kDefaults;
 }
 
 void MainWindow::ShowImageMenu(POINT screen) {
@@ -248,6 +264,11 @@ bool MainWindow::PreTranslate(MSG& msg) {
     return false;
   }
   if (TranslateAcceleratorW(hwnd(), accelerators_.get(), &msg)) return true;
+  // Key preview: the window sees every key before the control it is meant for.
+  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+    MainKeyDown(msg.wParam, ShiftState());
+    if (!hwnd()) return true;
+  }
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
       GetKeyState(VK_MENU) >= 0) {
     MoveFocus(GetKeyState(VK_SHIFT) >= 0);
@@ -290,7 +311,25 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
 }
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  SystemMenuCommand(msg, wParam);
   switch (msg) {
+    case WM_CLOSE:
+      if (exitAccepted_ || ConfirmExit()) {
+        exitAccepted_ = true;
+        DestroyWindow(hwnd());
+      }
+      return 0;
+    case WM_QUERYENDSESSION: {
+      inSessionQuery_ = true;
+      const bool agreed = ConfirmExit();
+      inSessionQuery_ = false;
+      return agreed ? TRUE : FALSE;
+    }
+    case WM_ENDSESSION:
+      // The session really ends now; until this message it could still be cancelled, and the
+      // program stays fully usable in that case.
+      if (wParam) Picture = Image();
+      return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return 0;

@@ -10,6 +10,8 @@
 #include "core/settings_model.h"
 #include "files/file_dialog.h"
 #include "files/image_view.h"
+#include "settings/settings_window.h"
+#include "ui/window_options.h"
 #include "ui/gdi.h"
 #include "ui/message_loop.h"
 #include "ui/window.h"
@@ -64,10 +66,24 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   void TextAreaKeyUp();
   void SaveTextClick();
 
-  // Opens the settings window; set by the settings window when it exists.
-  std::function<void()> showSettings;
-  // What a conversion reads, at the moment it reads it; the defaults until set.
-  const ConversionSettings* conversionSettings = nullptr;
+  // The one settings window; what a conversion reads, at the moment it reads it. Without one
+  // (in tests of the main window alone) the defaults apply and nothing opens.
+  SettingsWindow* settingsWindow = nullptr;
+  const ConversionSettings& CurrentSettings() const;
+
+  // Keyboard, menus, exit.
+  static constexpr int kShiftFlag = 4, kCtrlFlag = 8, kAltFlag = 0x20, kLeftButtonFlag = 1, kRightButtonFlag = 2,
+                       kMiddleButtonFlag = 0x10, kCapsLockFlag = 0x40;
+  static int ShiftState();
+  void MainKeyDown(WPARAM key, int shiftState);
+  bool SystemMenuCommand(UINT msg, WPARAM wParam);
+  void HelpBox();
+  void AboutBox();
+  // True when the program may end (the close request or the end of the session is accepted).
+  bool ConfirmExit();
+  void PrepareExit();
+  // Reads TY.ini into both windows, or writes them into it.
+  void ExchangeSettings(bool write);
 
   // The window's controls (children of the window, destroyed with it).
   HWND LoadButton = nullptr;
@@ -83,6 +99,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
 
   Image Picture;
   std::wstring ExeFolder;
+  std::wstring SettingsFile;  // ExeFolder + "TY.ini"
   bool StopRequested = false;
   // Switches of the settings file, all off until it is read.
   bool ShowDelImage = false;
@@ -114,6 +131,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   void MoveFocus(bool forward);
   void ShowImageMenu(POINT screen);
   void EndOfRun();
+  void ClickIfEnabled(HWND button);
   static LRESULT CALLBACK TextAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                        DWORD_PTR self);
 
@@ -124,6 +142,10 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   SIZE frozenSize_{0, 0};
   HWND lastFocus_ = nullptr;
   bool converting_ = false;
+  bool exitAccepted_ = false;
+  bool exitPrepared_ = false;
+  bool inSessionQuery_ = false;
+  ui::Transparency transparency_;
 };
 
 }  // namespace ty

@@ -73,9 +73,13 @@ int main(int argc, char** argv) {
 
   ty::MainWindow window;
   if (!window.Create()) return 1;
-  window.conversionSettings = &settings;
+  ty::SettingsWindow settingsWindow;
+  if (!settingsWindow.Create(window.hwnd())) return 1;
+  window.settingsWindow = &settingsWindow;
+  window.SettingsFile = std::wstring(temp) + L"tessary-convert-bench.ini";  // none: the defaults
   ShowWindow(window.hwnd(), SW_SHOWNORMAL);
   ty::ui::ProcessPendingMessages();
+  settingsWindow.LoadSettings(settings);
   if (!window.LoadPicture(picturePath)) {
     std::printf("cannot load the picture\n");
     return 1;

@@ -1,0 +1,401 @@
+#include "settings/settings_window.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <string>
+
+#include "ui/control.h"
+
+namespace ty {
+
+namespace {
+
+constexpr wchar_t kSwatchClass[] = L"TessaryColorSwatch";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+constexpr int kVisibleListItems = 8;
+constexpr UINT_PTR kGroupForwarding = 1;
+constexpr UINT_PTR kSymbolBoxKeys = 2;
+
+int HalfDown(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+}  // namespace
+
+// ---- colour field ----
+
+bool ColorSwatch::Create(HWND parent, int x, int y, int width, int height) {
+  CreateArgs args;
+  args.className = kSwatchClass;
+  args.style = WS_CHILD | WS_VISIBLE;
+  args.x = x;
+  args.y = y;
+  args.width = width;
+  args.height = height;
+  args.parent = parent;
+  args.background = GetSysColorBrush(COLOR_BTNFACE);
+  return Window::Create(args);
+}
+
+LRESULT ColorSwatch::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd(), &ps);
+      if (paint) paint(dc);
+      EndPaint(hwnd(), &ps);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      pressed_ = true;
+      return 0;
+    case WM_LBUTTONUP:
+      if (pressed_) {
+        pressed_ = false;
+        if (onClick) onClick();
+      }
+      return 0;
+  }
+  return Window::HandleMessage(msg, wParam, lParam);
+}
+
+// ---- settings window ----
+
+SettingsWindow::SettingsWindow() {
+  customColors_.fill(RGB(255, 255, 255));
+  ui::AddMessageFilter(this);
+}
+
+SettingsWindow::~SettingsWindow() { ui::RemoveMessageFilter(this); }
+
+bool SettingsWindow::Create(HWND owner) {
+  RECT outer{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  CreateArgs args;
+  args.className = kSettingsWindowClass;
+  args.title = L"Настройка";
+  args.style = kStyle;
+  args.exStyle = kExStyle;
+  args.x = HalfDown(GetSystemMetrics(SM_CXSCREEN) - width);
+  args.y = HalfDown(GetSystemMetrics(SM_CYSCREEN) - height);
+  args.width = width;
+  args.height = height;
+  args.parent = owner;
+  args.background = GetSysColorBrush(COLOR_BTNFACE);
+  font_ = ui::MakeFont(L"MS Sans Serif", 8);
+  if (!Window::Create(args)) return false;
+  SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  CreateControls();
+  SetDefaults();
+  return true;
+}
+
+void SettingsWindow::CreateControls() {
+  HFONT font = font_.get();
+  auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, HWND parent, int x, int y, int w, int h,
+                  int id = 0, DWORD exStyle = 0) {
+    ui::ControlArgs a;
+    a.className = cls;
+    a.text = text;
+    a.style = style;
+    a.exStyle = exStyle;
+    a.x = x;
+    a.y = y;
+    a.width = w;
+    a.height = h;
+    a.parent = parent;
+    a.id = id;
+    a.font = font;
+    return ui::CreateControl(a);
+  };
+  auto list = [&](HWND parent, int x, int y, int w, int id) {
+    HWND combo = make(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, parent, x, y, w, 200, id);
+    // At most eight items show when the list is open.
+    SendMessageW(combo, CB_SETMINVISIBLE, kVisibleListItems, 0);
+    const int field = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    const int item = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    SetWindowPos(combo, nullptr, 0, 0, w, field + 8 + kVisibleListItems * item, SWP_NOMOVE | SWP_NOZORDER);
+    return combo;
+  };
+  const DWORD label = SS_RIGHT | SS_CENTERIMAGE;
+
+  ColorsCountLabel = make(L"STATIC", L"Кол-во цветов:", label, hwnd(), 8, 11, 78, 15);
+  ColorsNumbList = list(hwnd(), 92, 8, 41, kColorsNumbListId);
+  ColorGroup = make(L"BUTTON", L" Параметры цветов: ", BS_GROUPBOX | BS_CENTER, hwnd(), 8, 32, 129, 97, 0,
+                    WS_EX_CONTROLPARENT);
+  SetWindowSubclass(ColorGroup, ForwardingProc, kGroupForwarding, reinterpret_cast<DWORD_PTR>(this));
+  ColorLabel = make(L"STATIC", L"Цвет:", label, ColorGroup, 8, 46, 57, 15);
+  NumberLabel = make(L"STATIC", L"Номер:", label, ColorGroup, 8, 20, 57, 15);
+  SymbolLabel = make(L"STATIC", L"Символ:", label, ColorGroup, 8, 71, 57, 15);
+  NumberList = list(ColorGroup, 70, 17, 41, kNumberListId);
+  ColorSwatch.Create(ColorGroup, 70, 43, 41, 22);
+  ColorSwatch.paint = [this](HDC dc) { PaintSwatch(dc); };
+  ColorSwatch.onClick = [this] { PickColor(); };
+  SymbolBox = make(L"EDIT", L"", ES_AUTOHSCROLL | ES_OEMCONVERT | WS_TABSTOP, ColorGroup, 70, 70, 41, 19,
+                   kSymbolBoxId, WS_EX_CLIENTEDGE);
+  SetWindowSubclass(SymbolBox, ForwardingProc, kSymbolBoxKeys, reinterpret_cast<DWORD_PTR>(this));
+
+  // "Сжать" lies across the top line of the group below it, in the gap its blank caption leaves,
+  // and is drawn above it: created first, it is above in the z-order, and the group does not
+  // paint over its siblings.
+  RarCheck = make(L"BUTTON", L"Сжать", BS_AUTOCHECKBOX | WS_TABSTOP, hwnd(), 180, 15, 52, 17, kRarCheckId);
+  RarGroup = make(L"BUTTON", L"                   ", BS_GROUPBOX | BS_CENTER | WS_CLIPSIBLINGS, hwnd(), 144, 16, 121,
+                  113, 0, WS_EX_CONTROLPARENT);
+  SetWindowSubclass(RarGroup, ForwardingProc, kGroupForwarding, reinterpret_cast<DWORD_PTR>(this));
+  HorCheck = make(L"BUTTON", L"Горизонтальное", BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, RarGroup, 8, 19, 105,
+                  17, kHorCheckId);
+  HorNumbList = list(RarGroup, 39, 38, 43, kHorNumbListId);
+  VerCheck = make(L"BUTTON", L"Вертикальное", BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, RarGroup, 8, 64, 105, 17,
+                  kVerCheckId);
+  VerNumbList = list(RarGroup, 39, 83, 43, kVerNumbListId);
+  for (HWND factors : {HorNumbList, VerNumbList}) {
+    for (std::string_view item : FactorList) {
+      SendMessageA(factors, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::string(item).c_str()));
+    }
+    SendMessageW(factors, CB_SETCURSEL, 0, 0);
+    EnableWindow(factors, FALSE);
+  }
+  OkButton = make(L"BUTTON", L"Ok", BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP, hwnd(), 168, 136, 98, 25, kOkButtonId);
+}
+
+void SettingsWindow::SetDefaults() {
+  SendMessageW(ColorsNumbList, CB_RESETCONTENT, 0, 0);
+  for (int count = kMinColorCount; count <= kMaxColorCount; ++count) {
+    SendMessageW(ColorsNumbList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(count).c_str()));
+  }
+  ty::SetDefaults(settings_);
+  SendMessageW(NumberList, CB_RESETCONTENT, 0, 0);
+  SendMessageW(NumberList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"1"));
+  SendMessageW(NumberList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"2"));
+  SendMessageW(ColorsNumbList, CB_SETCURSEL, 0, 0);
+}
+
+void SettingsWindow::LoadSettings(const ConversionSettings& settings) {
+  settings_ = settings;
+  // A list index outside its list reads as its first item, so every list keeps a selection.
+  settings_.Colors_Numb = ColorCountForIndex(settings_.Colors_Numb) - kMinColorCount;
+  settings_.compression.Hor_Numb = FactorForIndex(settings_.compression.Hor_Numb) / 2 - 1;
+  settings_.compression.Ver_Numb = FactorForIndex(settings_.compression.Ver_Numb) / 2 - 1;
+  SendMessageW(ColorsNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.Colors_Numb), 0);
+  SetChecked(RarCheck, settings_.compression.Rar);
+  SetChecked(HorCheck, settings_.compression.Hor);
+  SendMessageW(HorNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.Hor_Numb), 0);
+  SetChecked(VerCheck, settings_.compression.Ver);
+  SendMessageW(VerNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.Ver_Numb), 0);
+  RebuildNumberList();
+  if (settings_.compression.Rar) ApplyRarState();
+}
+
+void SettingsWindow::RebuildNumberList() {
+  SendMessageW(NumberList, CB_RESETCONTENT, 0, 0);
+  const int count = ColorCount(settings_);
+  for (int number = 1; number <= count; ++number) {
+    SendMessageW(NumberList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(number).c_str()));
+  }
+  SendMessageW(NumberList, CB_SETCURSEL, 0, 0);
+  ShowSelectedEntry();
+}
+
+int SettingsWindow::SelectedEntry() const {
+  const LRESULT selected = SendMessageW(NumberList, CB_GETCURSEL, 0, 0);
+  return selected >= 0 && selected < kPaletteSize ? static_cast<int>(selected) : -1;
+}
+
+void SettingsWindow::ShowSelectedEntry() {
+  const int entry = SelectedEntry();
+  if (entry < 0) return;
+  SetWindowTextA(SymbolBox, settings_.palette[static_cast<size_t>(entry)].Symbol.c_str());
+  InvalidateRect(ColorSwatch.hwnd(), nullptr, FALSE);
+}
+
+void SettingsWindow::PaintSwatch(HDC dc) {
+  const int entry = SelectedEntry();
+  if (entry < 0) return;
+  // A colour with a top byte (only a hand-edited file gives one) is shown by its three colour bytes.
+  ui::Brush brush(CreateSolidBrush(settings_.palette[static_cast<size_t>(entry)].Color & 0xFFFFFF));
+  RECT all{0, 0, 41, 22};
+  FillRect(dc, &all, brush.get());
+}
+
+void SettingsWindow::PickColor() {
+  const int entry = SelectedEntry();
+  if (entry < 0) return;
+  ColorEntry& selected = settings_.palette[static_cast<size_t>(entry)];
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = hwnd();
+  cc.rgbResult = selected.Color;
+  cc.lpCustColors = customColors_.data();
+  cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+  if (!ChooseColorW(&cc)) return;
+  selected.Color = cc.rgbResult;
+  InvalidateRect(ColorSwatch.hwnd(), nullptr, FALSE);
+}
+
+void SettingsWindow::CommitSymbol(WPARAM releasedKey) {
+  const int entry = SelectedEntry();
+  if (entry < 0) return;
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(SymbolBox)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(SymbolBox, text.data(), static_cast<int>(text.size()))));
+  settings_.palette[static_cast<size_t>(entry)].Symbol = std::move(text);
+  if (releasedKey == VK_RETURN) SendMessageW(SymbolBox, EM_SETSEL, 0, -1);
+}
+
+bool SettingsWindow::Checked(HWND box) const { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void SettingsWindow::SetChecked(HWND box, bool checked) {
+  SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void SettingsWindow::ApplyRarState() {
+  EnableWindow(HorCheck, Checked(RarCheck));
+  EnableWindow(HorNumbList, Checked(HorCheck) && IsWindowEnabled(HorCheck));
+  EnableWindow(VerCheck, Checked(RarCheck));
+  EnableWindow(VerNumbList, Checked(VerCheck) && IsWindowEnabled(VerCheck));
+}
+
+void SettingsWindow::SyncCompression() {
+  Compression& c = settings_.compression;
+  c.Rar = Checked(RarCheck);
+  c.Hor = Checked(HorCheck);
+  c.Ver = Checked(VerCheck);
+  c.Hor_Numb = static_cast<int>(SendMessageW(HorNumbList, CB_GETCURSEL, 0, 0));
+  c.Ver_Numb = static_cast<int>(SendMessageW(VerNumbList, CB_GETCURSEL, 0, 0));
+}
+
+void SettingsWindow::CloseSettings(int result) {
+  modalResult_ = result;
+  modal_ = false;
+}
+
+void SettingsWindow::RunModal() {
+  modal_ = true;
+  ShowWindow(hwnd(), SW_SHOW);
+  SetForegroundWindow(hwnd());
+  SetFocus(hwnd());
+  while (modal_ && !ui::QuitRequested()) {
+    WaitMessage();
+    ui::ProcessPendingMessages();
+  }
+  modal_ = false;
+}
+
+void SettingsWindow::OnCommand(int id, int code) {
+  switch (id) {
+    case kColorsNumbListId:
+      if (code == CBN_SELCHANGE) {
+        settings_.Colors_Numb = static_cast<int>(SendMessageW(ColorsNumbList, CB_GETCURSEL, 0, 0));
+        RebuildNumberList();
+      }
+      break;
+    case kNumberListId:
+      if (code == CBN_SELCHANGE) ShowSelectedEntry();
+      break;
+    case kRarCheckId:
+      if (code == BN_CLICKED) {
+        SyncCompression();
+        ApplyRarState();
+      }
+      break;
+    case kHorCheckId:
+      if (code == BN_CLICKED) {
+        SyncCompression();
+        EnableWindow(HorNumbList, Checked(HorCheck));
+      }
+      break;
+    case kVerCheckId:
+      if (code == BN_CLICKED) {
+        SyncCompression();
+        EnableWindow(VerNumbList, Checked(VerCheck));
+      }
+      break;
+    case kHorNumbListId:
+    case kVerNumbListId:
+      if (code == CBN_SELCHANGE) SyncCompression();
+      break;
+    case kOkButtonId:
+      if (code == BN_CLICKED) CloseSettings(1);
+      break;
+  }
+}
+
+bool SettingsWindow::PreTranslate(MSG& msg) {
+  if ((msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) || !ui::IsSameOrDescendant(hwnd(), msg.hwnd)) {
+    return false;
+  }
+  if (msg.wParam == VK_ESCAPE) {
+    CloseSettings(1);
+    return true;
+  }
+  if (msg.wParam == VK_TAB && msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) >= 0) {
+    HWND next = GetNextDlgTabItem(hwnd(), GetFocus(), GetKeyState(VK_SHIFT) < 0);
+    if (next) SetFocus(next);
+    return true;
+  }
+  return false;
+}
+
+LRESULT CALLBACK SettingsWindow::ForwardingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                                DWORD_PTR self) {
+  auto* window = reinterpret_cast<SettingsWindow*>(self);
+  if (id == kGroupForwarding) {
+    // The controls inside the group boxes tell their group; the window is the one that listens.
+    switch (msg) {
+      case WM_COMMAND:
+      case WM_CTLCOLORSTATIC:
+      case WM_CTLCOLOREDIT:
+      case WM_CTLCOLORLISTBOX:
+      case WM_CTLCOLORBTN:
+        return SendMessageW(window->hwnd(), msg, wParam, lParam);
+    }
+  } else if (id == kSymbolBoxKeys && (msg == WM_KEYUP || msg == WM_SYSKEYUP)) {
+    const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+    window->CommitSymbol(wParam);
+    return result;
+  } else if (id == kSymbolBoxKeys && msg == WM_CHAR && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+    return 0;  // a single-line box has nothing to do with them; no beep
+  }
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, ForwardingProc, id);
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT SettingsWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_CLOSE:
+      // The close box ends the session; the window itself lives until the program ends.
+      CloseSettings(-1);
+      return 0;
+    case WM_SETCURSOR: {
+      const HWND target = reinterpret_cast<HWND>(wParam);
+      if (LOWORD(lParam) == HTCLIENT &&
+          (target == ColorsNumbList || target == NumberList || target == ColorSwatch.hwnd() || target == RarCheck ||
+           target == HorCheck || target == HorNumbList || target == VerCheck || target == VerNumbList ||
+           target == OkButton)) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
+      break;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && focus != hwnd() && ui::IsSameOrDescendant(hwnd(), focus)) lastFocus_ = focus;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (lastFocus_ && IsWindowEnabled(lastFocus_)) {
+        SetFocus(lastFocus_);
+      } else if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) {
+        SetFocus(first);
+      }
+      return 0;
+  }
+  return Window::HandleMessage(msg, wParam, lParam);
+}
+
+}  // namespace ty
