@@ -52,7 +52,6 @@ bool MainWindow::Create() {
   windowFont_ = ui::MakeFont(kFontFace, -12);
   smallFont_ = ui::MakeFont(kFontFace, 8);
   if (!Window::Create(args)) return false;
-  SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_.get()), FALSE);
 
   // The pop-up menu of the picture with its one item, and the item's accelerator.
   ImageMenu = ui::Menu(CreatePopupMenu());
@@ -362,6 +361,14 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENU:
       EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
       return 0;
+    case WM_ENTERIDLE:
+      // Wine's menu code re-enables the size item from the window style once the system menu is
+      // open; the menu loop's first idle moment is the place to grey it again.
+      if (wParam == MSGF_MENU) {
+        EnableMenuItem(GetSystemMenu(hwnd(), FALSE), SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+        if (lParam) InvalidateRect(reinterpret_cast<HWND>(lParam), nullptr, TRUE);
+      }
+      break;
     case WM_INITMENUPOPUP: {
       // The system refreshes its own menu's items as it opens; the size item stays grey.
       LRESULT result = Window::HandleMessage(msg, wParam, lParam);
