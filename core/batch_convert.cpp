@@ -1,0 +1,61 @@
+#include "core/batch_convert.h"
+
+#include <algorithm>
+
+#include "core/reduce.h"
+#include "core/scan.h"
+
+namespace ty {
+
+namespace {
+
+// Nobody stops a batch conversion, and there are no messages to process.
+class RunToEnd final : public ScanListener {
+ public:
+  bool ProcessMessages() override { return false; }
+  void RowFinished(int32_t) override {}
+};
+
+// Each call of the listener is a virtual call; a batch run needs none of them.
+constexpr uint32_t kQuietPoints = UINT32_MAX;
+
+}  // namespace
+
+ConvertResult ConvertPicture(const Image& picture, const ConversionSettings& settings, std::string& text) {
+  text.clear();
+  const Compression& compression = settings.compression;
+  if (CompressionMisconfigured(compression)) return ConvertResult::kMisconfigured;
+  RunToEnd listener;
+  if (!compression.Rar) {
+    Scan(picture, settings.palette, ColorCount(settings), listener, text, kQuietPoints);
+  } else {
+    const PictureSize size = WorkingSize(compression, picture.width, picture.height);
+    Scan(Reduce(picture, size.width, size.height), settings.palette, ColorCount(settings), listener, text,
+         kQuietPoints);
+  }
+  return ConvertResult::kConverted;
+}
+
+int MatchingEntry(uint32_t color, const ConversionSettings& settings) {
+  const int count = ColorCount(settings);
+  for (int i = 0; i < count; ++i) {
+    if (settings.palette[static_cast<size_t>(i)].Color == color) return i;
+  }
+  return -1;
+}
+
+std::vector<ColorUse> CountColors(const Image& picture) {
+  std::vector<uint32_t> colors(picture.pixels.begin(), picture.pixels.end());
+  std::sort(colors.begin(), colors.end());
+  std::vector<ColorUse> uses;
+  for (size_t i = 0; i < colors.size();) {
+    size_t j = i;
+    while (j < colors.size() && colors[j] == colors[i]) ++j;
+    uses.push_back(ColorUse{colors[i], j - i});
+    i = j;
+  }
+  std::stable_sort(uses.begin(), uses.end(), [](const ColorUse& a, const ColorUse& b) { return a.pixels > b.pixels; });
+  return uses;
+}
+
+}  // namespace ty

@@ -1,0 +1,33 @@
+#pragma once
+// A whole conversion without a window: what the batch tool does for each picture, producing the
+// same text the program shows for the same picture and settings.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/image.h"
+#include "core/settings_model.h"
+
+namespace ty {
+
+enum class ConvertResult { kConverted, kMisconfigured };
+
+// The loaded picture reduced as the settings say (when compression is on), then scanned to the
+// end. kMisconfigured (and an empty text) when compression is on without a direction, the one
+// configuration the program refuses.
+ConvertResult ConvertPicture(const Image& picture, const ConversionSettings& settings, std::string& text);
+
+// The first palette entry (0-based) among the first ColorCount() that a colour maps to, or -1.
+int MatchingEntry(uint32_t color, const ConversionSettings& settings);
+
+struct ColorUse {
+  uint32_t color = 0;  // 0x00BBGGRR
+  uint64_t pixels = 0;
+};
+
+// Every distinct colour of the picture with its number of pixels, most frequent first (equal
+// counts in ascending colour order).
+std::vector<ColorUse> CountColors(const Image& picture);
+
+}  // namespace ty
