@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the portable core natively (sanitizers on), the
-# program and its tests cross-built for Windows and run under a private headless Wine, and
-# the 32-bit Windows build (built, not run). Ends with ctest's summary line.
+# Builds everything and runs every test: the portable core natively (sanitizers on), a short
+# run of each fuzz target, the program and its tests cross-built for Windows and run under a
+# private headless Wine, and the 32-bit Windows build (built, not run). Ends with ctest's
+# summary line.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 bash scripts/setup.sh
 
-for preset in native mingw64 mingw32; do
+for preset in native fuzz mingw64 mingw32; do
   echo "== build: $preset"
   cmake --preset "$preset" >"build-$preset.log" 2>&1 || { cat "build-$preset.log"; exit 1; }
   cmake --build --preset "$preset" >>"build-$preset.log" 2>&1 || { tail -n 60 "build-$preset.log"; exit 1; }
@@ -17,7 +18,7 @@ done
 
 # One ctest run over both test trees, so that the last line is a single summary.
 cat > build/CTestTestfile.cmake <<'EOT'
-subdirs("native" "mingw64")
+subdirs("native" "fuzz" "mingw64")
 EOT
 
 # The tests get a Wine of their own, so that a program started with run.sh is left alone.
