@@ -1,0 +1,112 @@
+// ty-convert.exe and the program's saved text: the same bytes for the same picture and the same
+// TY.ini, with the TY.ini the program itself wrote at its exit.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/win/driver.h"
+#include "tests/win/main_window_view.h"
+#include "tests/win/pictures.h"
+
+namespace ty::testing {
+namespace {
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::string bytes;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+// Runs ty-convert.exe (beside the tests) with the arguments; its exit code, or -1.
+int RunTyConvert(const std::wstring& arguments) {
+  const std::wstring exe = ExeFolder() + L"ty-convert.exe";
+  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &si, &pi)) {
+    return -1;
+  }
+  CloseHandle(pi.hThread);
+  DWORD code = STILL_ACTIVE;
+  if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+// A palette of five entries over the quadrant picture's colours: a space (which the file keeps
+// only in quotes), a Cyrillic letter, a two-character symbol, an empty symbol, and black, which
+// the picture lacks. Compression x2 in both directions.
+std::string HandMadeSettings() {
+  return "[COLORS]\r\nColors_Numb=3\r\n"
+         "Color[1].Color=" + std::to_string(Rgb(200, 30, 40)) + "\r\nColor[1].Symbol=\" \"\r\n"
+         "Color[2].Color=" + std::to_string(Rgb(20, 180, 60)) + "\r\nColor[2].Symbol=\xC6\r\n"
+         "Color[3].Color=" + std::to_string(Rgb(30, 60, 220)) + "\r\nColor[3].Symbol=ab\r\n"
+         "Color[4].Color=" + std::to_string(Rgb(240, 220, 10)) + "\r\nColor[4].Symbol=\r\n"
+         "Color[5].Color=0\r\nColor[5].Symbol=#\r\n"
+         "[IMAGERAR]\r\nRar=1\r\nHor=1\r\nHor_Numb=0\r\nVer=1\r\nVer_Numb=0\r\n";
+}
+
+TEST(BatchTool, WritesTheBytesTheProgramSavesWithTheSettingsTheProgramWrote) {
+  ProgramFolder folder;
+  ASSERT_TRUE(WriteWholeFile(folder.File(L"TY.ini"), [] {
+    const std::string s = HandMadeSettings();
+    return std::vector<uint8_t>(s.begin(), s.end());
+  }()));
+  const std::wstring picture = WriteQuadrantPicture(folder, 37, 22);
+  ASSERT_FALSE(picture.empty());
+
+  RunningProgram program(folder);
+  ASSERT_TRUE(program.started());
+  HWND main = program.WaitForWindow(L"TessaryMainWindow");
+  ASSERT_NE(main, nullptr);
+  SetForegroundWindow(main);
+  const MainWindowControls controls = MainWindowControls::Of(main);
+  ASSERT_TRUE(controls.complete());
+
+  // Load, convert, save through the real dialogs.
+  ASSERT_TRUE(ClickButton(controls.load));
+  HWND open = WaitForFileDialog(program.pid());
+  ASSERT_NE(open, nullptr);
+  ASSERT_TRUE(ChooseFile(open, picture));
+  ASSERT_TRUE(WaitForWindowDestroyed(open));
+  ASSERT_TRUE(WaitUntilIdle(main));
+  ASSERT_TRUE(ClickButton(controls.convert));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.save) != FALSE; })) << "the conversion did not end";
+  ASSERT_TRUE(ClickButton(controls.save));
+  HWND save = WaitForFileDialog(program.pid());
+  ASSERT_NE(save, nullptr);
+  const std::wstring saved = folder.File(L"from-the-program.txt");
+  ASSERT_TRUE(ChooseFile(save, saved));
+  ASSERT_TRUE(WaitForWindowDestroyed(save));
+  ASSERT_TRUE(WaitUntilIdle(main));
+
+  // The program writes its TY.ini as it closes.
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(program.WaitForExit(), 0u);
+  const std::string written = ReadBytes(folder.File(L"TY.ini"));
+  ASSERT_NE(written.find("Color[1].Symbol=\" \""), std::string::npos) << written.substr(0, 400);
+
+  const std::wstring batch = folder.File(L"from-ty-convert.txt");
+  ASSERT_EQ(RunTyConvert(L"--settings \"" + folder.File(L"TY.ini") + L"\" -o \"" + batch + L"\" \"" + picture + L"\""),
+            0);
+  const std::string fromProgram = ReadBytes(saved);
+  const std::string fromBatch = ReadBytes(batch);
+  // An 18 x 11 working picture. Its first row: 8 pixels of the left quadrant, one where the two
+  // quadrants meet (their colours AND-combined match nothing), 9 of the right one.
+  ASSERT_EQ(fromProgram.substr(0, 19), std::string(8, ' ') + std::string(9, '\xC6') + "\r\n");
+  EXPECT_EQ(fromBatch, fromProgram);
+}
+
+}  // namespace
+}  // namespace ty::testing
