@@ -2,42 +2,43 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "ui/gdi.h"
 
 namespace ty {
 
 namespace {
+
 // A BMP of the largest accepted picture at 32 bits per pixel, with room for headers; anything
-// longer is not read into memory at all.
+// longer is not looked at.
 constexpr uint64_t kMaxFileBytes = kMaxPicturePixels * 4 + (1u << 20);
+
+BmpReadResult Refused(BmpError error) {
+  BmpReadResult result;
+  result.error = error;
+  return result;
+}
+
 }  // namespace
 
 BmpReadResult LoadPictureFile(const std::wstring& path) {
-  BmpReadResult failed;
-  failed.error = BmpError::kTruncated;
+  // Shared for reading only: nobody can shorten the file while its bytes are mapped.
   ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> file(CreateFileW(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return failed;
+  if (file.get() == INVALID_HANDLE_VALUE) return Refused(BmpError::kTruncated);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return failed;
-  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) {
-    failed.error = BmpError::kTooLarge;
-    return failed;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes.data() + done, chunk, &got, nullptr)) return failed;
-    if (got == 0) break;  // the file shrank while being read
-    done += got;
-  }
-  bytes.resize(done);
-  return ReadBmp(bytes.data(), bytes.size());
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 14) return Refused(BmpError::kTooShort);
+  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return Refused(BmpError::kTooLarge);
+
+  // The file is mapped rather than copied: the decoded picture is then the only large block of
+  // memory a load needs.
+  ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> mapping(
+      CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping) return Refused(BmpError::kTruncated);
+  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+  if (!view) return Refused(BmpError::kTooLarge);  // no room in the address space
+  BmpReadResult result = ReadBmp(static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart));
+  UnmapViewOfFile(view);
+  return result;
 }
 
 }  // namespace ty
