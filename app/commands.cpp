@@ -173,11 +173,12 @@ bool MainWindow::ConfirmExit() {
 
 void MainWindow::PrepareExit() {
   StopRequested = true;
+  ++stopCount_;
   ExchangeSettings(true);
   exitPrepared_ = true;
   // A running scan still reads the picture until its next check; it is released when the scan
   // has returned. A session end that is then cancelled keeps it too (see WM_ENDSESSION).
-  if (!converting_ && !inSessionQuery_) Picture = Image();
+  if (runDepth_ == 0 && !inSessionQuery_) Picture = Image();
 }
 
 }  // namespace ty

@@ -34,7 +34,7 @@ constexpr double kMessageIntervalSeconds = 0.015;
 // Processes the window's messages during a scan, at most every kMessageIntervalSeconds.
 class RunMessagePump : public ScanListener {
  public:
-  explicit RunMessagePump(MainWindow& window) : window_(window) {
+  explicit RunMessagePump(MainWindow& window) : window_(window), stopCount_(window.StopCount()) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     interval_ = static_cast<LONGLONG>(static_cast<double>(frequency.QuadPart) * kMessageIntervalSeconds);
@@ -66,10 +66,11 @@ class RunMessagePump : public ScanListener {
   }
 
   bool WindowGone() const { return window_.hwnd() == nullptr || ui::QuitRequested(); }
-  bool StopSeen() const { return window_.StopRequested || WindowGone(); }
+  bool StopSeen() const { return window_.StopRequested || window_.StopCount() != stopCount_ || WindowGone(); }
 
  private:
   MainWindow& window_;
+  const unsigned stopCount_;
   LARGE_INTEGER last_{};
   LONGLONG interval_ = 0;
   int32_t pendingRows_ = 0;
@@ -111,15 +112,15 @@ void MainWindow::RunConversion() {
   SetWindowTextW(TextArea, kWaiting);
   const int colorCount = ColorCount(settings);
 
-  converting_ = true;
+  ++runDepth_;
   RunMessagePump pump(*this);
   std::string text;
   const ScanOutcome outcome = Scan(working, settings.palette, colorCount, pump, text, kPointsPerClockCheck);
-  converting_ = false;
+  --runDepth_;
   // Closed during the run: the window and its controls are gone, nothing more may be touched;
   // the picture the scan read is released now that the scan is over.
   if (pump.WindowGone()) {
-    if (exitPrepared_) Picture = Image();
+    if (exitPrepared_ && runDepth_ == 0) Picture = Image();
     return;
   }
   // Stopped: the stop command has set the bar to 0, and rows finished after it do not count.
@@ -154,6 +155,7 @@ void MainWindow::StopClick() {
 
 void MainWindow::StopConversion() {
   StopRequested = true;
+  ++stopCount_;
   for (HWND control : {LoadButton, ClearButton, ConvertButton, ImageArea.hwnd()}) ui::SetEnabled(control, true);
   ui::SetEnabled(StopButton, false);
   SetWindowTextW(TextArea, L"");

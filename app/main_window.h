@@ -101,6 +101,9 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   std::wstring ExeFolder;
   std::wstring SettingsFile;  // ExeFolder + "TY.ini"
   bool StopRequested = false;
+  // Counts the stops asked for: a run that a stop has ended stays ended even when a new run,
+  // started from the same message processing, clears StopRequested again.
+  unsigned StopCount() const { return stopCount_; }
   // Switches of the settings file, all off until it is read.
   bool ShowDelImage = false;
   bool ShowStartConv = false;
@@ -141,7 +144,8 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   ui::Accelerators accelerators_;
   SIZE frozenSize_{0, 0};
   HWND lastFocus_ = nullptr;
-  bool converting_ = false;
+  int runDepth_ = 0;  // runs in progress: a stopped run may still wait in its message processing
+  unsigned stopCount_ = 0;
   bool exitAccepted_ = false;
   bool exitPrepared_ = false;
   bool inSessionQuery_ = false;
