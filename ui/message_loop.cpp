@@ -12,6 +12,24 @@ std::vector<MessageFilter*>& Filters() {
 }
 bool quitRequested = false;
 int quitCode = 0;
+unsigned long long processingCalls = 0;
+long long processingTicks = 0;
+
+long long Ticks() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+// Adds the time from its construction to its end to the totals.
+class ProcessingTimer {
+ public:
+  ProcessingTimer() : start_(Ticks()) { ++processingCalls; }
+  ~ProcessingTimer() { processingTicks += Ticks() - start_; }
+
+ private:
+  long long start_;
+};
 }  // namespace
 
 void AddMessageFilter(MessageFilter* filter) { Filters().push_back(filter); }
@@ -27,7 +45,15 @@ bool IsSameOrDescendant(HWND ancestor, HWND hwnd) {
 
 bool QuitRequested() { return quitRequested; }
 
+MessageProcessingStats ProcessingStats() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return MessageProcessingStats{processingCalls,
+                                static_cast<double>(processingTicks) / static_cast<double>(frequency.QuadPart)};
+}
+
 bool ProcessPendingMessages() {
+  ProcessingTimer timer;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {

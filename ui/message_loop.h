@@ -23,6 +23,13 @@ void RemoveMessageFilter(MessageFilter* filter);
 bool ProcessPendingMessages();
 bool QuitRequested();
 
+// How many times ProcessPendingMessages ran and the time it took in all (for the benchmarks).
+struct MessageProcessingStats {
+  unsigned long long calls = 0;
+  double seconds = 0;
+};
+MessageProcessingStats ProcessingStats();
+
 // WaitMessage, then all pending messages, until WM_QUIT. Returns the quit code.
 int RunMessageLoop();
 

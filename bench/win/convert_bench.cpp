@@ -88,10 +88,12 @@ int main(int argc, char** argv) {
   UpdateWindow(window.hwnd());
   ty::ui::ProcessPendingMessages();
 
+  const ty::ui::MessageProcessingStats before = ty::ui::ProcessingStats();
   const double convertStart = Seconds();
   window.ConvertClick();
   UpdateWindow(window.TextArea);
   const double convertTime = Seconds() - convertStart;
+  const ty::ui::MessageProcessingStats after = ty::ui::ProcessingStats();
 
   std::string text(static_cast<size_t>(GetWindowTextLengthA(window.TextArea)) + 1, '\0');
   text.resize(static_cast<size_t>(GetWindowTextA(window.TextArea, text.data(), static_cast<int>(text.size()))));
@@ -115,6 +117,9 @@ int main(int argc, char** argv) {
   std::printf("conversion until the text is shown: %.3f s\n", convertTime);
   std::printf("the same text into an edit control: %.3f s\n", editTime);
   std::printf("ratio: %.2fx (target at most 1.30x)\n", editTime > 0 ? convertTime / editTime : 0.0);
+  std::printf("message processing during the run: %llu times, %.2f ms, %.2f%% of the conversion\n",
+              after.calls - before.calls, (after.seconds - before.seconds) * 1000,
+              convertTime > 0 ? (after.seconds - before.seconds) / convertTime * 100 : 0.0);
   DestroyWindow(edit);
   return text.empty() ? 1 : 0;
 }
