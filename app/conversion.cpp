@@ -29,7 +29,7 @@ constexpr wchar_t kSaveFailed[] = L"Не удалось сохранить те�
 constexpr uint32_t kPointsPerClockCheck = 4096;
 // How often the queue is really emptied during a run: often enough for a stop or a repaint to
 // take effect at once, rarely enough that a conversion spends almost no time on it.
-constexpr double kMessageIntervalSeconds = 0.015;
+constexpr double kMessageIntervalSeconds = 0.010;
 
 // Processes the window's messages during a scan, at most every kMessageIntervalSeconds.
 class RunMessagePump : public ScanListener {

@@ -263,17 +263,22 @@ bool MainWindow::PreTranslate(MSG& msg) {
     return false;
   }
   if (TranslateAcceleratorW(hwnd(), accelerators_.get(), &msg)) return true;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+
+  const bool tab = msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+                   GetKeyState(VK_MENU) >= 0;
+  // The character of the key is made now, from the keys held now: a shortcut may open a dialog in
+  // which Ctrl is released, and its letter must not then reach the text area as typed text.
+  if (!tab) TranslateMessage(&msg);
   // Key preview: the window sees every key before the control it is meant for.
-  if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
-    MainKeyDown(msg.wParam, ShiftState());
-    if (!hwnd()) return true;
-  }
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
-      GetKeyState(VK_MENU) >= 0) {
+  MainKeyDown(msg.wParam, ShiftState());
+  if (!hwnd()) return true;
+  if (tab) {
     MoveFocus(GetKeyState(VK_SHIFT) >= 0);
-    return true;
+  } else {
+    DispatchMessageW(&msg);
   }
-  return false;
+  return true;
 }
 
 LRESULT CALLBACK MainWindow::TextAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
