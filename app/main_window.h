@@ -150,6 +150,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   bool exitPrepared_ = false;
   bool inSessionQuery_ = false;
   ui::Transparency transparency_;
+  bool stayOnTop_ = false;  // as TY.ini last set it
 };
 
 }  // namespace ty

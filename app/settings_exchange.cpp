@@ -9,7 +9,7 @@ namespace ty {
 void MainWindow::ExchangeSettings(bool write) {
   ProfileFile profile(SettingsFile);
   AppOptions options;
-  options.StayOnTop = ui::IsStayOnTop(hwnd());
+  options.StayOnTop = stayOnTop_;
   options.TranspValue = transparency_.value();
   options.ShowDelImage = ShowDelImage;
   options.ShowStartConv = ShowStartConv;
@@ -26,7 +26,15 @@ void MainWindow::ExchangeSettings(bool write) {
     return;
   }
   ReadSettings(profile, options, settings);
+  // Some window managers (Wine's among them) refuse to put a window above the others while it
+  // owns a window; the settings window is let go of for that moment. The value applied is kept
+  // and written back, whatever the system made of it.
+  stayOnTop_ = options.StayOnTop;
+  HWND owned = settingsWindow ? settingsWindow->hwnd() : nullptr;
+  if (owned) SetWindowLongPtrW(owned, GWLP_HWNDPARENT, 0);
   ui::SetStayOnTop(hwnd(), options.StayOnTop);
+  if (owned) ui::SetStayOnTop(owned, options.StayOnTop);
+  if (owned) SetWindowLongPtrW(owned, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(hwnd()));
   transparency_.Set(hwnd(), options.TranspValue);
   ShowDelImage = options.ShowDelImage;
   ShowStartConv = options.ShowStartConv;
@@ -37,7 +45,6 @@ void MainWindow::ExchangeSettings(bool write) {
   SetFocAftConv = options.SetFocAftConv;
   ShowParWinErr = options.ShowParWinErr;
   if (settingsWindow) {
-    ui::SetStayOnTop(settingsWindow->hwnd(), options.StayOnTop);
     settingsWindow->transparency.Set(settingsWindow->hwnd(), options.TranspValue);
     settingsWindow->LoadSettings(settings);
   }

@@ -349,6 +349,14 @@ LRESULT CALLBACK SettingsWindow::ForwardingProc(HWND hwnd, UINT msg, WPARAM wPar
       case WM_CTLCOLORLISTBOX:
       case WM_CTLCOLORBTN:
         return SendMessageW(window->hwnd(), msg, wParam, lParam);
+      case WM_ERASEBKGND: {
+        // A group box draws only its frame and caption, and the window clips its children out
+        // of its own background: the group fills the space around its controls itself.
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+      }
     }
   } else if (id == kSymbolBoxKeys && (msg == WM_KEYUP || msg == WM_SYSKEYUP)) {
     const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);

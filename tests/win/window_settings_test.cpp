@@ -1,0 +1,1385 @@
+// The settings window "Настройка" made in the test process beside its main window, as the program
+// makes them, with TY.ini in a temporary folder: its controls, the rules between them, the
+// symbol box, the colour dialog, the modal session, and what TY.ini holds and gives back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_window.h"
+#include "core/ini_text.h"
+#include "core/settings_file.h"
+#include "settings/settings_window.h"
+#include "tests/win/main_window_view.h"
+#include "tests/win/pictures.h"
+#include "tests/win/settings_support.h"
+#include "ui/message_loop.h"
+
+namespace ty::testing {
+namespace {
+
+RECT At(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(Width(r)) + "x" +
+         std::to_string(Height(r));
+}
+
+int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+// What happened while the settings window was asked for.
+struct SessionLog {
+  int openings = 0;           // times the settings window became visible
+  bool mainDisabled = true;   // the main window was disabled every time it was
+  bool forcedClosed = false;  // it stayed open and had to be closed by the test (a failure)
+  bool inFront = true;        // it came to the front with the focus every time
+};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
+
+  void TearDown() override {
+    settings.reset();
+    main.reset();
+  }
+
+  std::wstring IniPath() const { return folder.File(L"TY.ini"); }
+
+  // Makes both windows as the program does, the settings window owned by the main window, with
+  // TY.ini in the test's folder, and shows the main window, which reads TY.ini.
+  void Start() {
+    main = std::make_unique<MainWindow>();
+    ASSERT_TRUE(main->Create());
+    main->SettingsFile = IniPath();
+    settings = std::make_unique<SettingsWindow>();
+    ASSERT_TRUE(settings->Create(main->hwnd()));
+    main->settingsWindow = settings.get();
+    ShowWindow(main->hwnd(), SW_SHOWNORMAL);
+    SetForegroundWindow(main->hwnd());
+    UpdateWindow(main->hwnd());
+    Pump();
+    c = SettingsControls::Of(settings->hwnd());
+    ASSERT_TRUE(c.complete());
+  }
+
+  // Ends as the program ends: TY.ini is written, then both windows go.
+  void Stop() {
+    main->ExchangeSettings(true);
+    settings.reset();
+    main.reset();
+    Pump();
+  }
+
+  void Restart() {
+    Stop();
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+
+  // Starts afresh with TY.ini holding the text (CR LF line ends added).
+  void StartWithIni(const std::vector<std::string>& lines) {
+    settings.reset();
+    main.reset();
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    ASSERT_TRUE(WriteTextFile(IniPath(), text));
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+
+  static void Pump() { ui::ProcessPendingMessages(); }
+
+  static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000) {
+    return WaitUntil(
+        [&] {
+          Pump();
+          return condition();
+        },
+        timeoutMs);
+  }
+
+  void LoadPicture() {
+    const std::wstring path = WriteQuadrantPicture(folder, 40, 30);
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(main->LoadPicture(path));
+    Pump();
+  }
+
+  // Shows the settings window in front without a modal session, for the tests of its controls.
+  void ShowSettings() {
+    ShowWindow(settings->hwnd(), SW_SHOW);
+    SetForegroundWindow(settings->hwnd());
+    UpdateWindow(settings->hwnd());
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == settings->hwnd(); }));
+  }
+
+  void Focus(HWND control) {
+    SetFocus(control);
+    Pump();
+    ASSERT_EQ(GetFocus(), control);
+  }
+
+  // Presses a key (and releases it) in the focused control, and processes what it brings.
+  static void Press(WORD vk, std::initializer_list<WORD> modifiers = {}) {
+    PressKey(vk, modifiers);
+    Pump();
+  }
+
+  static void Type(const std::wstring& text) {
+    TypeText(text);
+    Pump();
+  }
+
+  // Picks a list item with the keyboard, as a user does: Home, then Down.
+  void PickItem(HWND combo, int index) {
+    ASSERT_NO_FATAL_FAILURE(Focus(combo));
+    Press(VK_HOME);
+    for (int i = 0; i < index; ++i) Press(VK_DOWN);
+    ASSERT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), index);
+  }
+
+  // A real click on a check box, which must be enabled for a user to click it.
+  void Click(HWND button) {
+    ASSERT_TRUE(IsWindowEnabled(button) && IsWindowVisible(button));
+    const LRESULT before = SendMessageW(button, BM_GETCHECK, 0, 0);
+    ClickWindow(button);
+    PumpUntil([&] { return SendMessageW(button, BM_GETCHECK, 0, 0) != before; }, 5000);
+    ASSERT_NE(SendMessageW(button, BM_GETCHECK, 0, 0), before) << "the click did not reach the check box";
+  }
+
+  // The selected entry is shown: its symbol in the box, its colour over the whole swatch.
+  ::testing::AssertionResult EntryShown(const std::string& symbolBytes, COLORREF colour) {
+    if (SymbolBoxText() != symbolBytes) {
+      return ::testing::AssertionFailure() << "the symbol box shows \"" << SymbolBoxText() << "\"";
+    }
+    if (!PumpUntil([&] { return PixelsOfColour(c.swatch, colour) == 41u * 22u; }, 5000)) {
+      return ::testing::AssertionFailure()
+             << "the swatch does not show " << std::hex << colour << " all over";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  const ConversionSettings& Model() const { return settings->Settings(); }
+  const ColorEntry& Entry(int number) const { return Model().palette[static_cast<size_t>(number - 1)]; }
+
+  std::string SymbolBoxText() const {
+    char text[256] = {};
+    GetWindowTextA(c.symbolBox, text, 256);
+    return text;
+  }
+
+  // Asks for the settings window with `action` on this thread while another thread runs
+  // `whileOpen` each time the window shows (by default it presses Esc). A window that stays open
+  // longer than a user would wait is closed with WM_CLOSE, and an action that never returns is
+  // ended with the quit message; either is a failure.
+  SessionLog Session(
+      const std::function<void()>& action,
+      const std::function<void()>& whileOpen = [] { PressKey(VK_ESCAPE); }) {
+    SessionLog log;
+    std::atomic<bool> done{false};
+    bool stuck = false;
+    const HWND window = settings->hwnd();
+    const HWND owner = main->hwnd();
+    const DWORD thread = GetCurrentThreadId();
+    std::thread watcher([&] {
+      const ULONGLONG giveUp = GetTickCount64() + 60000;
+      while (!done) {
+        if (IsWindowVisible(window)) {
+          watching = true;
+          ++log.openings;
+          log.mainDisabled = log.mainDisabled && !IsWindowEnabled(owner);
+          // A user acts once the window is in front with the focus in it.
+          log.inFront =
+              WaitUntil([&] { return GetForegroundWindow() == window && IsChild(window, FocusOf(window)); },
+                        5000) &&
+              log.inFront;
+          whileOpen();
+          if (!WaitForWindowGone(window, 10000)) {
+            log.forcedClosed = true;
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            WaitForWindowGone(window, 10000);
+          }
+          watching = false;
+        } else if (!stuck && GetTickCount64() > giveUp) {
+          stuck = true;
+          PostThreadMessageW(thread, WM_QUIT, 0, 0);
+        }
+        Sleep(5);
+      }
+    });
+    action();
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(log.forcedClosed) << "the settings window stayed open";
+    EXPECT_FALSE(stuck) << "asking for the settings window never returned";
+    return log;
+  }
+
+  std::atomic<bool> watching{false};  // Session's watcher is following an open settings window
+  TempFolder folder;
+  std::unique_ptr<MainWindow> main;
+  std::unique_ptr<SettingsWindow> settings;
+  SettingsControls c;
+};
+
+// ---- The window and its controls ----
+
+using SettingsLayout = SettingsTest;
+
+TEST_F(SettingsLayout, WindowIsAFixedOwnedHiddenCentredWindowWithA273x169Client) {
+  const HWND w = settings->hwnd();
+  EXPECT_EQ(Utf8(WindowText(w)), "Настройка");
+  EXPECT_FALSE(IsWindowVisible(w));
+  EXPECT_EQ(GetWindow(w, GW_OWNER), main->hwnd());
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  EXPECT_EQ(style & WS_CHILD, 0);
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+  EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0) << std::hex << style;
+  RECT client{};
+  GetClientRect(w, &client);
+  EXPECT_EQ(RectText(client), RectText(At(0, 0, 273, 169)));
+  const RECT outer = ScreenRect(w);
+  EXPECT_EQ(outer.left, FloorHalf(GetSystemMetrics(SM_CXSCREEN) - Width(outer)));
+  EXPECT_EQ(outer.top, FloorHalf(GetSystemMetrics(SM_CYSCREEN) - Height(outer)));
+
+  // No border sizes it.
+  ShowSettings();
+  const POINT borders[] = {{outer.left + 1, (outer.top + outer.bottom) / 2},
+                           {outer.right - 2, (outer.top + outer.bottom) / 2},
+                           {(outer.left + outer.right) / 2, outer.bottom - 2},
+                           {outer.right - 2, outer.bottom - 2}};
+  for (const POINT& p : borders) {
+    const LRESULT hit = SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_FALSE(hit >= HTLEFT && hit <= HTBOTTOMRIGHT) << p.x << "," << p.y << ": " << hit;
+  }
+}
+
+TEST_F(SettingsLayout, ControlsHaveTheirParentsPlacesTextsStylesAndTheSmallFont) {
+  const HWND w = settings->hwnd();
+  const HWND colorGroup = settings->ColorGroup;
+  const HWND rarGroup = settings->RarGroup;
+  // The standard height of a closed drop-down list in this font.
+  const HWND reference = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 41, 200, w,
+                                         nullptr, GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(reference, WM_SETFONT, SendMessageW(settings->OkButton, WM_GETFONT, 0, 0), FALSE);
+  const int listHeight = Height(ScreenRect(reference));
+  DestroyWindow(reference);
+  EXPECT_GT(listHeight, 13);
+
+  struct Row {
+    const char* name;
+    HWND hwnd;
+    HWND parent;
+    const wchar_t* className;
+    const wchar_t* text;
+    RECT rect;
+    DWORD styleBits;  // these bits of the style are set
+  };
+  const SettingsWindow& s = *settings;
+  const DWORD label = SS_RIGHT | SS_CENTERIMAGE;
+  const DWORD list = CBS_DROPDOWNLIST;
+  const Row rows[] = {
+      {"ColorsCountLabel", s.ColorsCountLabel, w, L"Static", L"Кол-во цветов:", At(8, 11, 78, 15), label},
+      {"ColorsNumbList", s.ColorsNumbList, w, L"ComboBox", nullptr, At(92, 8, 41, listHeight), list},
+      {"ColorGroup", s.ColorGroup, w, L"Button", L" Параметры цветов: ", At(8, 32, 129, 97),
+       BS_GROUPBOX | BS_CENTER},
+      {"ColorLabel", s.ColorLabel, colorGroup, L"Static", L"Цвет:", At(8, 46, 57, 15), label},
+      {"NumberLabel", s.NumberLabel, colorGroup, L"Static", L"Номер:", At(8, 20, 57, 15), label},
+      {"SymbolLabel", s.SymbolLabel, colorGroup, L"Static", L"Символ:", At(8, 71, 57, 15), label},
+      {"NumberList", s.NumberList, colorGroup, L"ComboBox", nullptr, At(70, 17, 41, listHeight), list},
+      {"ColorSwatch", s.ColorSwatch.hwnd(), colorGroup, L"TessaryColorSwatch", L"", At(70, 43, 41, 22), 0},
+      {"SymbolBox", s.SymbolBox, colorGroup, L"Edit", nullptr, At(70, 70, 41, 19),
+       ES_AUTOHSCROLL | ES_OEMCONVERT},
+      {"RarCheck", s.RarCheck, w, L"Button", L"Сжать", At(180, 15, 52, 17), BS_AUTOCHECKBOX},
+      {"RarGroup", s.RarGroup, w, L"Button", L"                   ", At(144, 16, 121, 113),
+       BS_GROUPBOX | BS_CENTER},
+      {"HorCheck", s.HorCheck, rarGroup, L"Button", L"Горизонтальное", At(8, 19, 105, 17), BS_AUTOCHECKBOX},
+      {"HorNumbList", s.HorNumbList, rarGroup, L"ComboBox", nullptr, At(39, 38, 43, listHeight), list},
+      {"VerCheck", s.VerCheck, rarGroup, L"Button", L"Вертикальное", At(8, 64, 105, 17), BS_AUTOCHECKBOX},
+      {"VerNumbList", s.VerNumbList, rarGroup, L"ComboBox", nullptr, At(39, 83, 43, listHeight), list},
+      {"OkButton", s.OkButton, w, L"Button", L"Ok", At(168, 136, 98, 25), BS_CENTER},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.hwnd, nullptr);
+    EXPECT_EQ(GetParent(row.hwnd), row.parent);
+    EXPECT_EQ(lstrcmpiW(ClassName(row.hwnd).c_str(), row.className), 0) << Utf8(ClassName(row.hwnd));
+    if (row.text) {
+      EXPECT_EQ(Utf8(WindowText(row.hwnd)), Utf8(row.text));
+    }
+    EXPECT_EQ(RectText(RectInParent(row.hwnd)), RectText(row.rect));
+    EXPECT_TRUE(GetWindowLongW(row.hwnd, GWL_STYLE) & WS_VISIBLE);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(row.hwnd, GWL_STYLE));
+    EXPECT_EQ(style & row.styleBits, row.styleBits) << std::hex << style;
+    if (row.hwnd == s.ColorSwatch.hwnd()) continue;
+    auto font = reinterpret_cast<HFONT>(SendMessageW(row.hwnd, WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), static_cast<int>(sizeof lf)) << "no font of its own";
+    EXPECT_EQ(lf.lfHeight, 8);
+    EXPECT_EQ(Utf8(lf.lfFaceName), "MS Sans Serif");
+  }
+  // The symbol box: one line, with a border; the labels' texts to the right.
+  EXPECT_EQ(GetWindowLongW(s.SymbolBox, GWL_STYLE) & ES_MULTILINE, 0);
+  EXPECT_TRUE(GetWindowLongW(s.SymbolBox, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  // "Сжать" lies across the top line of the group, above it in the z-order.
+  bool checkFirst = false;
+  for (HWND h = GetWindow(w, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (h == s.RarCheck) checkFirst = true;
+    if (h == s.RarGroup) break;
+  }
+  EXPECT_TRUE(checkFirst) << "the group box is above \"Сжать\"";
+}
+
+TEST_F(SettingsLayout, GroupBoxesShowTheWindowsColourAroundTheirControls) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (HWND group : {settings->ColorGroup, settings->RarGroup}) {
+    SCOPED_TRACE(Utf8(WindowText(group)));
+    // Inside the frame and below the caption, wherever no control of the group lies.
+    RECT inside{};
+    GetClientRect(group, &inside);
+    inside.left += 3;
+    inside.right -= 3;
+    inside.top += 17;
+    inside.bottom -= 3;
+    std::vector<RECT> controls;
+    for (HWND child = GetWindow(group, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT r = RectInParent(child);
+      InflateRect(&r, 1, 1);
+      controls.push_back(r);
+    }
+    const RECT screen = ScreenRect(group);
+    size_t wrong = 0;
+    size_t checked = 0;
+    POINT first{-1, -1};
+    COLORREF firstColour = 0;
+    auto count = [&] {
+      wrong = checked = 0;
+      const std::vector<COLORREF> shown = CaptureScreen(screen);
+      for (int y = inside.top; y < inside.bottom; ++y) {
+        for (int x = inside.left; x < inside.right; ++x) {
+          const POINT p{x, y};
+          if (std::any_of(controls.begin(), controls.end(), [&](const RECT& r) { return PtInRect(&r, p); }))
+            continue;
+          ++checked;
+          const COLORREF c =
+              shown[static_cast<size_t>(y) * static_cast<size_t>(Width(screen)) + static_cast<size_t>(x)];
+          if (c != face && wrong++ == 0) {
+            first = p;
+            firstColour = c;
+          }
+        }
+      }
+      return wrong == 0;
+    };
+    PumpUntil(count, 3000);
+    EXPECT_GT(checked, 500u);
+    EXPECT_EQ(wrong, 0u) << "first at " << first.x << "," << first.y << ": " << std::hex << firstColour;
+  }
+}
+
+TEST_F(SettingsLayout, ListsHoldTheirItemsAndShowAtMostEightWhenOpen) {
+  std::vector<std::wstring> counts;
+  for (int n = 2; n <= 50; ++n) counts.push_back(std::to_wstring(n));
+  const std::vector<std::wstring> factors = {L"x2", L"x4", L"x6", L"x8", L"x10", L"x12", L"x14", L"x16"};
+  EXPECT_EQ(ComboItems(c.colorsNumbList), counts);
+  EXPECT_EQ(ComboItems(c.horNumbList), factors);
+  EXPECT_EQ(ComboItems(c.verNumbList), factors);
+
+  ShowSettings();
+  for (HWND combo : {c.colorsNumbList, c.horNumbList}) {
+    EnableWindow(combo, TRUE);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    Pump();
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    ASSERT_TRUE(IsWindowVisible(info.hwndList));
+    RECT client{};
+    GetClientRect(info.hwndList, &client);
+    const int item = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(Height(client) / item, 8) << "client " << Height(client) << ", item " << item;
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    Pump();
+  }
+}
+
+TEST_F(SettingsLayout, HandCursorOverTheControlsAUserWorks) {
+  ShowSettings();
+  SendMessageW(c.rarCheck, BM_SETCHECK, BST_CHECKED, 0);
+  for (HWND h : {c.horCheck, c.horNumbList, c.verCheck, c.verNumbList}) EnableWindow(h, TRUE);
+  const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  struct Row {
+    const char* name;
+    HWND hwnd;
+    bool hand;
+  };
+  const SettingsWindow& s = *settings;
+  const Row rows[] = {
+      {"ColorsNumbList", s.ColorsNumbList, true},
+      {"NumberList", s.NumberList, true},
+      {"ColorSwatch", s.ColorSwatch.hwnd(), true},
+      {"RarCheck", s.RarCheck, true},
+      {"HorCheck", s.HorCheck, true},
+      {"HorNumbList", s.HorNumbList, true},
+      {"VerCheck", s.VerCheck, true},
+      {"VerNumbList", s.VerNumbList, true},
+      {"OkButton", s.OkButton, true},
+      {"ColorsCountLabel", s.ColorsCountLabel, false},
+      {"SymbolLabel", s.SymbolLabel, false},
+      {"SymbolBox", s.SymbolBox, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RECT r = ScreenRect(row.hwnd);
+    MouseInput((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    PumpUntil(
+        [&] {
+          GetCursorInfo(&info);
+          return (info.hCursor == hand) == row.hand;
+        },
+        2000);
+    EXPECT_EQ(info.hCursor == hand, row.hand);
+  }
+}
+
+// ---- The state before and after TY.ini is read ----
+
+TEST(SettingsConstruction, LeavesCountTwoTheEntryListUnselectedAndCompressionOffAndDisabled) {
+  MainWindow main;
+  ASSERT_TRUE(main.Create());
+  SettingsWindow settings;
+  ASSERT_TRUE(settings.Create(main.hwnd()));
+  EXPECT_EQ(SendMessageW(settings.ColorsNumbList, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(Utf8(ComboItemText(settings.ColorsNumbList, 0)), "2");
+  EXPECT_EQ(ComboItems(settings.NumberList), (std::vector<std::wstring>{L"1", L"2"}));
+  EXPECT_EQ(SendMessageW(settings.NumberList, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(GetWindowTextLengthW(settings.SymbolBox), 0);
+  for (HWND box : {settings.RarCheck, settings.HorCheck, settings.VerCheck}) EXPECT_FALSE(IsChecked(box));
+  EXPECT_TRUE(IsWindowEnabled(settings.RarCheck));
+  for (HWND h : {settings.HorCheck, settings.HorNumbList, settings.VerCheck, settings.VerNumbList}) {
+    EXPECT_FALSE(IsWindowEnabled(h));
+  }
+  EXPECT_EQ(SendMessageW(settings.HorNumbList, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(settings.VerNumbList, CB_GETCURSEL, 0, 0), 0);
+  const ConversionSettings& model = settings.Settings();
+  EXPECT_EQ(model.palette[0].Color, 0u);
+  EXPECT_EQ(model.palette[0].Symbol, "\xA7");
+  EXPECT_EQ(model.palette[1].Color, 0xFFFFFFu);
+  EXPECT_EQ(model.palette[1].Symbol, "_");
+  for (size_t i = 2; i < model.palette.size(); ++i) {
+    EXPECT_EQ(model.palette[i].Color, 0u);
+    EXPECT_EQ(model.palette[i].Symbol, "");
+  }
+}
+
+using SettingsStart = SettingsTest;
+
+TEST_F(SettingsStart, WithoutTyIniShowsEntryOneBlackSection) {
+  EXPECT_EQ(SendMessageW(c.colorsNumbList, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(ComboItems(c.numberList), (std::vector<std::wstring>{L"1", L"2"}));
+  EXPECT_EQ(SendMessageW(c.numberList, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(Utf8(EditText(c.symbolBox)), "§");
+  for (HWND h : {c.horCheck, c.horNumbList, c.verCheck, c.verNumbList}) EXPECT_FALSE(IsWindowEnabled(h));
+  ShowSettings();
+  EXPECT_TRUE(PumpUntil([&] { return PixelsOfColour(c.swatch, RGB(0, 0, 0)) == 41u * 22u; }, 5000));
+}
+
+// ---- Editing ----
+
+using SettingsEditing = SettingsTest;
+
+TEST_F(SettingsEditing, CompressionRarEnablesTheDirectionsAndEachListFollowsItsOwnBox) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  struct Step {
+    const char* what;
+    HWND SettingsControls::*click;
+    bool rar, hor, ver;                     // check states afterwards
+    bool horBox, horList, verBox, verList;  // enabled afterwards
+  };
+  using S = SettingsControls;
+  const Step steps[] = {
+      {"Сжать on", &S::rarCheck, true, false, false, true, false, true, false},
+      {"Горизонтальное on", &S::horCheck, true, true, false, true, true, true, false},
+      {"Сжать off", &S::rarCheck, false, true, false, false, false, false, false},
+      {"Сжать on again", &S::rarCheck, true, true, false, true, true, true, false},
+      {"Вертикальное on", &S::verCheck, true, true, true, true, true, true, true},
+      {"Горизонтальное off", &S::horCheck, true, false, true, true, false, true, true},
+      {"Сжать off again", &S::rarCheck, false, false, true, false, false, false, false},
+      {"Сжать on once more", &S::rarCheck, true, false, true, true, false, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_NO_FATAL_FAILURE(Click(c.*step.click));
+    EXPECT_EQ(IsChecked(c.rarCheck), step.rar);
+    EXPECT_EQ(IsChecked(c.horCheck), step.hor);
+    EXPECT_EQ(IsChecked(c.verCheck), step.ver);
+    EXPECT_EQ(IsWindowEnabled(c.horCheck) != FALSE, step.horBox);
+    EXPECT_EQ(IsWindowEnabled(c.horNumbList) != FALSE, step.horList);
+    EXPECT_EQ(IsWindowEnabled(c.verCheck) != FALSE, step.verBox);
+    EXPECT_EQ(IsWindowEnabled(c.verNumbList) != FALSE, step.verList);
+    const Compression& model = Model().compression;
+    EXPECT_EQ(model.Rar, step.rar);
+    EXPECT_EQ(model.Hor, step.hor);
+    EXPECT_EQ(model.Ver, step.ver);
+    EXPECT_TRUE(IsWindowEnabled(c.rarCheck));
+  }
+  // The factors picked in the enabled vertical list reach the settings; the other list keeps its own.
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.verNumbList, 5));
+  EXPECT_EQ(Utf8(ComboItemText(c.verNumbList, 5)), "x12");
+  EXPECT_EQ(Model().compression.Ver_Numb, 5);
+  EXPECT_EQ(VerticalFactor(Model().compression), 12);
+  EXPECT_EQ(Model().compression.Hor_Numb, 0);
+}
+
+TEST_F(SettingsEditing, CountChangesKeepTheEntriesAboveTheCount) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartWithIni({"[COLORS]", "Color[5].Color=255", "Color[5].Symbol=e", "Color[4].Color=65280"}));
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  const COLORREF black = RGB(0, 0, 0), red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+
+  // 2 -> 5: entries 1 ... 5, entry 1 selected and shown.
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.colorsNumbList, 3));
+  EXPECT_EQ(ColorCount(Model()), 5);
+  EXPECT_EQ(ComboItems(c.numberList), (std::vector<std::wstring>{L"1", L"2", L"3", L"4", L"5"}));
+  EXPECT_EQ(ComboSelection(c.numberList), 0);
+  EXPECT_TRUE(EntryShown("\xA7", black));
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 2));
+  EXPECT_TRUE(EntryShown("", black));
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 3));
+  EXPECT_TRUE(EntryShown("", green));
+  ASSERT_NO_FATAL_FAILURE(Focus(c.symbolBox));
+  Type(L"d");
+  ASSERT_EQ(Entry(4).Symbol, "d");
+
+  // 5 -> 3: entries 4 and 5 leave the list, not the palette.
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.colorsNumbList, 1));
+  EXPECT_EQ(ColorCount(Model()), 3);
+  EXPECT_EQ(ComboItems(c.numberList), (std::vector<std::wstring>{L"1", L"2", L"3"}));
+  EXPECT_EQ(ComboSelection(c.numberList), 0);
+  EXPECT_TRUE(EntryShown("\xA7", black));
+  EXPECT_EQ(Entry(4).Symbol, "d");
+
+  // 3 -> 5: they come back as they were.
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.colorsNumbList, 3));
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 3));
+  EXPECT_TRUE(EntryShown("d", green));
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 4));
+  EXPECT_TRUE(EntryShown("e", red));
+  EXPECT_EQ(Entry(5).Color, 0x0000FFu);
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 1));
+  EXPECT_TRUE(EntryShown("_", RGB(255, 255, 255)));
+}
+
+TEST_F(SettingsEditing, EveryKeyReleaseInTheSymbolBoxCommitsAndEnterSelectsTheText) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 1));
+  ASSERT_NO_FATAL_FAILURE(Focus(c.symbolBox));
+  struct Step {
+    const char* what;
+    std::function<void()> keys;
+    const char* symbol;  // entry 2's symbol afterwards, bytes of code page 1251
+    const char* box;     // the box's text afterwards
+  };
+  const Step steps[] = {
+      {"End, Backspace",
+       [] {
+         Press(VK_END);
+         Press(VK_BACK);
+       },
+       "", ""},
+      {"#", [] { Type(L"#"); }, "#", "#"},
+      {"Backspace", [] { Press(VK_BACK); }, "", ""},
+      {"a", [] { Type(L"a"); }, "a", "a"},
+      {"b", [] { Type(L"b"); }, "ab", "ab"},
+      {"Enter", [] { Press(VK_RETURN); }, "ab", "ab"},
+      {"x after Enter", [] { Type(L"x"); }, "x", "x"},
+      {"Cyrillic", [] { Type(L"жЯ"); }, "x\xE6\xDF", "x\xE6\xDF"},
+      {"Shift+Home, Delete",
+       [] {
+         Press(VK_HOME, {VK_SHIFT});
+         Press(VK_DELETE);
+       },
+       "", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.keys();
+    EXPECT_EQ(SymbolBoxText(), step.box);
+    EXPECT_EQ(Entry(2).Symbol, step.symbol);
+    if (std::string(step.what) == "Enter") {
+      DWORD from = 0, to = 0;
+      SendMessageW(c.symbolBox, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+      EXPECT_EQ(from, 0u);
+      EXPECT_EQ(to, 2u);
+    }
+  }
+  EXPECT_EQ(Entry(1).Symbol, "\xA7") << "only the selected entry changes";
+}
+
+TEST_F(SettingsEditing, TabAndShiftTabMoveThroughTheEnabledControlsInOrder) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  using S = SettingsControls;
+  struct Case {
+    const char* what;
+    bool compression;  // "Сжать" and "Горизонтальное" checked
+    bool backwards;
+    std::vector<HWND S::*> visits;  // from the colour count on
+  };
+  const Case cases[] = {
+      {"as it starts",
+       false,
+       false,
+       {&S::numberList, &S::symbolBox, &S::rarCheck, &S::ok, &S::colorsNumbList}},
+      {"as it starts, backwards",
+       false,
+       true,
+       {&S::ok, &S::rarCheck, &S::symbolBox, &S::numberList, &S::colorsNumbList}},
+      {"with compression",
+       true,
+       false,
+       {&S::numberList, &S::symbolBox, &S::rarCheck, &S::horCheck, &S::horNumbList, &S::verCheck, &S::ok,
+        &S::colorsNumbList}},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    if (cs.compression && !IsChecked(c.rarCheck)) {
+      ASSERT_NO_FATAL_FAILURE(Click(c.rarCheck));
+      ASSERT_NO_FATAL_FAILURE(Click(c.horCheck));
+    }
+    ASSERT_NO_FATAL_FAILURE(Focus(c.colorsNumbList));
+    for (size_t i = 0; i < cs.visits.size(); ++i) {
+      if (cs.backwards) {
+        Press(VK_TAB, {VK_SHIFT});
+      } else {
+        Press(VK_TAB);
+      }
+      EXPECT_EQ(GetFocus(), c.*cs.visits[i])
+          << "after Tab number " << i + 1 << ": " << Utf8(ClassName(GetFocus())) << " "
+          << Utf8(WindowText(GetFocus()));
+    }
+  }
+  EXPECT_EQ(Entry(1).Symbol, "\xA7") << "Tab is not typed into the symbol box";
+}
+
+TEST_F(SettingsEditing, TextPastedWithTheMouseIsLostWhenAnotherEntryIsPickedFirst) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  ASSERT_TRUE(OpenClipboard(settings->hwnd()));
+  EmptyClipboard();
+  const wchar_t pasted[] = L"P";
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof pasted);
+  memcpy(GlobalLock(memory), pasted, sizeof pasted);
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+
+  // The context menu's "Paste" changes the text without a key.
+  SendMessageW(c.symbolBox, EM_SETSEL, 0, -1);
+  SendMessageW(c.symbolBox, WM_PASTE, 0, 0);
+  EXPECT_EQ(SymbolBoxText(), "P");
+  EXPECT_EQ(Entry(1).Symbol, "\xA7");
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 1));
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 0));
+  EXPECT_EQ(SymbolBoxText(), "\xA7");
+  EXPECT_EQ(Entry(1).Symbol, "\xA7");
+}
+
+// ---- The modal session ----
+
+using SettingsSession = SettingsTest;
+
+// Presses Tab in the settings window until the control has the focus; false when it never gets it.
+bool TabTo(HWND settingsWindow, HWND control) {
+  HWND focus = nullptr;
+  auto focusInside = [&] {
+    focus = FocusOf(settingsWindow);
+    return focus != nullptr && IsChild(settingsWindow, focus);
+  };
+  if (!WaitUntil(focusInside, 5000)) return false;
+  for (int i = 0; i < 12 && focus != control; ++i) {
+    const HWND before = focus;
+    PressKey(VK_TAB);
+    if (!WaitUntil([&] { return focusInside() && focus != before; }, 5000)) return false;
+  }
+  return focus == control;
+}
+
+// The screen point of the window's close box, found by asking the window; {-1, -1} when none.
+POINT CloseBoxPoint(HWND window) {
+  const RECT r = ScreenRect(window);
+  const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  for (int x = r.right - 1; x > r.left; --x) {
+    DWORD_PTR hit = 0;
+    SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit);
+    if (hit == HTCLOSE) return POINT{x - 3, y};
+  }
+  return POINT{-1, -1};
+}
+
+TEST_F(SettingsSession, EscClosesItFromEveryControlAndWhatWasTypedStays) {
+  ASSERT_NO_FATAL_FAILURE(LoadPicture());
+  struct Case {
+    const char* where;
+    HWND SettingsControls::*focus;
+  };
+  using S = SettingsControls;
+  const Case cases[] = {{"colour count", &S::colorsNumbList},
+                        {"entry number", &S::numberList},
+                        {"symbol box", &S::symbolBox},
+                        {"Сжать", &S::rarCheck},
+                        {"Ok", &S::ok}};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.where);
+    bool reached = false;
+    const bool typing = cs.focus == &S::symbolBox;
+    const SessionLog log = Session([&] { main->OpenSettings(); },
+                                   [&] {
+                                     reached = TabTo(c.window, c.*cs.focus);
+                                     if (typing) {
+                                       PressKey(VK_END);
+                                       TypeText(L"q");
+                                       WaitUntil([&] { return EditText(c.symbolBox) == L"§q"; }, 5000);
+                                     }
+                                     PressKey(VK_ESCAPE);
+                                   });
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(log.openings, 1);
+    EXPECT_TRUE(log.inFront);
+    EXPECT_TRUE(log.mainDisabled);
+    EXPECT_TRUE(IsWindow(c.window));
+    EXPECT_FALSE(IsWindowVisible(c.window));
+    EXPECT_TRUE(IsWindowEnabled(main->hwnd()));
+    if (typing) {
+      EXPECT_EQ(Entry(1).Symbol, "\xA7q");
+    }
+  }
+}
+
+TEST_F(SettingsSession, OkTheCloseBoxAndAltF4CloseItWithoutDestroyingIt) {
+  ASSERT_NO_FATAL_FAILURE(LoadPicture());
+  struct Case {
+    const char* way;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"Ok", [&] { ClickWindow(c.ok); }},
+      {"close box",
+       [&] {
+         const POINT p = CloseBoxPoint(c.window);
+         MouseInput(p.x, p.y);
+         MouseInput(p.x, p.y, MOUSEEVENTF_LEFTDOWN);
+         MouseInput(p.x, p.y, MOUSEEVENTF_LEFTUP);
+       }},
+      {"Alt+F4", [] { PressKey(VK_F4, {VK_MENU}); }},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.way);
+    const SessionLog log = Session([&] { main->OpenSettings(); }, cs.close);
+    EXPECT_EQ(log.openings, 1);
+    EXPECT_TRUE(log.inFront);
+    EXPECT_TRUE(IsWindow(c.window));
+    EXPECT_FALSE(IsWindowVisible(c.window));
+    EXPECT_TRUE(IsWindowEnabled(main->hwnd()));
+    EXPECT_EQ(GetWindow(c.window, GW_OWNER), main->hwnd());
+  }
+}
+
+TEST_F(SettingsSession, OpensFromCtrlPTheDoubleClickAndThePopUpMenuWhileAPictureIsLoaded) {
+  ASSERT_NO_FATAL_FAILURE(LoadPicture());
+  const RECT picture = ScreenRect(main->ImageArea.surface());
+  const POINT p{picture.left + 10, picture.top + 10};
+  struct Case {
+    const char* way;
+    std::function<void()> ask;
+    bool menu;  // the ask opens the pop-up menu, whose item is then picked with the keyboard
+    bool caps;  // the ask turns Caps Lock on
+  };
+  const Case cases[] = {
+      {"Ctrl+P", [] { PressKey('P', {VK_CONTROL}); }, false, false},
+      {"Ctrl+P with Caps Lock on",
+       [] {
+         PressKey(VK_CAPITAL);
+         PressKey('P', {VK_CONTROL});
+       },
+       false, true},
+      {"double click on the picture",
+       [&] {
+         MouseInput(p.x, p.y);
+         for (int i = 0; i < 2; ++i) {
+           MouseInput(p.x, p.y, MOUSEEVENTF_LEFTDOWN);
+           MouseInput(p.x, p.y, MOUSEEVENTF_LEFTUP);
+         }
+       },
+       false, false},
+      {"item of the picture's pop-up menu",
+       [&] {
+         MouseInput(p.x, p.y);
+         MouseInput(p.x, p.y, MOUSEEVENTF_RIGHTDOWN);
+         MouseInput(p.x, p.y, MOUSEEVENTF_RIGHTUP);
+       },
+       true, false},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.way);
+    SetForegroundWindow(main->hwnd());
+    SetFocus(main->LoadButton);
+    Pump();
+    std::atomic<bool> opened{false};
+    std::wstring menuItem;
+    const SessionLog log = Session(
+        [&] {
+          std::thread menu;
+          if (cs.menu) {
+            menu = std::thread([&] {
+              HWND popup = nullptr;
+              WaitUntil([&] {
+                const std::vector<HWND> menus = TopLevelWindows(GetCurrentProcessId(), L"#32768");
+                popup = menus.empty() ? nullptr : menus.front();
+                return popup != nullptr;
+              });
+              wchar_t text[64] = {};
+              GetMenuStringW(main->ImageMenu.get(), 0, text, 64, MF_BYPOSITION);
+              menuItem = text;
+              PressKey(VK_DOWN);
+              PressKey(VK_RETURN);
+            });
+          }
+          cs.ask();
+          PumpUntil([&] { return opened && !IsWindowVisible(c.window); });
+          if (menu.joinable()) menu.join();
+        },
+        [&] {
+          opened = true;
+          PressKey(VK_ESCAPE);
+        });
+    EXPECT_EQ(log.openings, 1);
+    EXPECT_TRUE(log.inFront);
+    if (cs.menu) {
+      EXPECT_EQ(Utf8(menuItem), "Настройка\tCtrl+P");
+    }
+    EXPECT_EQ((GetKeyState(VK_CAPITAL) & 1) != 0, cs.caps);
+    if (GetKeyState(VK_CAPITAL) & 1) PressKey(VK_CAPITAL);
+    Pump();
+  }
+}
+
+// Runs `during` once, from within the message processing of the conversion that this thread is
+// running; a timer brings it there.
+std::function<void()>* duringRun = nullptr;
+
+void CALLBACK RunDuringConversion(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (duringRun) (*duringRun)();
+}
+
+TEST_F(SettingsSession, NothingOpensWithoutAPictureOrWhileAConversionRuns) {
+  const RECT area = ScreenRect(main->ImageArea.hwnd());
+  const POINT p{area.left + 10, area.top + 10};
+  // Every way a user asks for the window, and the call the conversion's error message makes.
+  const std::function<void()> asks[] = {
+      [&] { main->OpenSettings(); },
+      [&] {
+        PressKey('P', {VK_CONTROL});
+        PumpUntil([] { return HIWORD(GetQueueStatus(QS_INPUT)) == 0; });
+      },
+      [&] {
+        MouseInput(p.x, p.y);
+        for (int i = 0; i < 2; ++i) {
+          MouseInput(p.x, p.y, MOUSEEVENTF_LEFTDOWN);
+          MouseInput(p.x, p.y, MOUSEEVENTF_LEFTUP);
+        }
+        PumpUntil([] { return HIWORD(GetQueueStatus(QS_INPUT)) == 0; });
+      },
+      [&] { SendMessageW(main->hwnd(), WM_COMMAND, MainWindow::kSettingsCommand, 0); },
+  };
+  auto askEveryWay = [&] {
+    SetForegroundWindow(main->hwnd());
+    SetFocus(main->LoadButton);
+    Pump();
+    for (const auto& ask : asks) {
+      ask();
+      // The next ask waits until the last session, if any, has been seen to its end.
+      PumpUntil([&] { return !watching; });
+    }
+  };
+
+  SessionLog log = Session(askEveryWay);
+  EXPECT_EQ(log.openings, 0) << "without a picture";
+
+  ASSERT_NO_FATAL_FAILURE(LoadPicture());
+  main->ClearImage();
+  log = Session(askEveryWay);
+  EXPECT_EQ(log.openings, 0) << "after clearing the picture";
+
+  // A conversion long enough to pass through its message processing, stopped from there.
+  const std::wstring big = WriteQuadrantPicture(folder, 4000, 4000);
+  ASSERT_TRUE(main->LoadPicture(big));
+  bool running = false;
+  std::function<void()> during = [&] {
+    running = IsWindowEnabled(main->StopButton) && !IsWindowEnabled(main->ImageArea.hwnd());
+    askEveryWay();
+    main->StopClick();
+  };
+  duringRun = &during;
+  log = Session([&] {
+    SetTimer(nullptr, 0, 1, RunDuringConversion);
+    main->RunConversion();
+  });
+  duringRun = nullptr;
+  ASSERT_TRUE(running) << "the conversion ended before it processed messages";
+  EXPECT_EQ(log.openings, 0) << "during a conversion";
+  EXPECT_EQ(EditText(main->TextArea), L"") << "the conversion was not stopped";
+
+  // The same asks open it once the picture is there and nothing runs: each of the four opens it.
+  log = Session(askEveryWay);
+  EXPECT_EQ(log.openings, 4);
+  EXPECT_TRUE(log.inFront);
+}
+
+TEST_F(SettingsSession, FocusGoesBackToTheMainWindowsControlThatHadIt) {
+  ASSERT_NO_FATAL_FAILURE(LoadPicture());
+  main->RunConversion();
+  ASSERT_TRUE(IsWindowEnabled(main->TextArea) && IsWindowEnabled(main->SaveButton));
+  const MainWindow& m = *main;
+  for (HWND control : {m.LoadButton, m.ClearButton, m.SaveButton, m.ConvertButton, m.TextArea}) {
+    SCOPED_TRACE(Utf8(WindowText(control)) + " " + Utf8(ClassName(control)));
+    SetForegroundWindow(main->hwnd());
+    SetFocus(control);
+    Pump();
+    ASSERT_EQ(GetFocus(), control);
+    std::atomic<bool> opened{false};
+    const SessionLog log = Session(
+        [&] {
+          PressKey('P', {VK_CONTROL});
+          PumpUntil([&] { return opened && !IsWindowVisible(c.window); });
+        },
+        [&] {
+          opened = true;
+          PressKey(VK_ESCAPE);
+        });
+    EXPECT_EQ(log.openings, 1);
+    EXPECT_TRUE(log.inFront);
+    EXPECT_TRUE(log.mainDisabled);
+    EXPECT_TRUE(IsWindowEnabled(main->hwnd()));
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == control; }, 3000))
+        << "the focus is on " << Utf8(ClassName(GetFocus())) << " " << Utf8(WindowText(GetFocus()));
+    EXPECT_EQ(GetForegroundWindow(), main->hwnd());
+  }
+}
+
+TEST_F(SettingsSession, ReopensWhereItWasMovedToAndAsItWasLeft) {
+  ASSERT_NO_FATAL_FAILURE(LoadPicture());
+  const RECT first = ScreenRect(c.window);
+  RECT moved{};
+  RECT shown{};
+  bool tabbed = false;
+  int entry = -1;
+  HWND focus = nullptr;
+  std::wstring symbol;
+  Session([&] { main->OpenSettings(); },
+          [&] {
+            // Dragged by its caption.
+            const RECT r = ScreenRect(c.window);
+            const int x = r.left + 60;
+            const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+            MouseInput(x, y);
+            MouseInput(x, y, MOUSEEVENTF_LEFTDOWN);
+            for (int step = 1; step <= 10; ++step) MouseInput(x - 12 * step, y - 9 * step);
+            MouseInput(x - 120, y - 90, MOUSEEVENTF_LEFTUP);
+            WaitUntil([&] { return ScreenRect(c.window).left == r.left - 120; }, 5000);
+            moved = ScreenRect(c.window);
+            // Entry 2 picked, the focus left in the symbol box.
+            tabbed = TabTo(c.window, c.numberList);
+            PressKey(VK_DOWN);
+            WaitUntil([&] { return ComboSelection(c.numberList) == 1; }, 5000);
+            tabbed = tabbed && TabTo(c.window, c.symbolBox);
+            PressKey(VK_ESCAPE);
+          });
+  EXPECT_TRUE(tabbed);
+  EXPECT_EQ(RectText(moved),
+            RectText(RECT{first.left - 120, first.top - 90, first.right - 120, first.bottom - 90}));
+  Session([&] { main->OpenSettings(); },
+          [&] {
+            WaitUntil([&] { return FocusOf(c.window) != nullptr; }, 5000);
+            shown = ScreenRect(c.window);
+            entry = ComboSelection(c.numberList);
+            focus = FocusOf(c.window);
+            symbol = EditText(c.symbolBox);
+            PressKey(VK_ESCAPE);
+          });
+  EXPECT_EQ(RectText(shown), RectText(moved));
+  EXPECT_EQ(entry, 1);
+  EXPECT_EQ(focus, c.symbolBox);
+  EXPECT_EQ(Utf8(symbol), "_");
+}
+
+// ---- The colour dialog ----
+
+using SettingsColour = SettingsTest;
+
+// What a colour dialog showed and how it was answered.
+struct ColourDialogLog {
+  bool seen = false;
+  COLORREF initial = CLR_INVALID;
+  bool fullOpen = false;
+  HWND owner = nullptr;
+  bool typed = false;
+};
+
+TEST_F(SettingsColour, DialogStartsOnTheEntrysColourAndItsChoiceBecomesTheColour) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 1));
+  struct Case {
+    const char* what;
+    COLORREF typed;
+    int button;
+    COLORREF expectedInitial;
+    uint32_t expectedColor;
+  };
+  const Case cases[] = {
+      {"red, OK", RGB(255, 0, 0), IDOK, RGB(255, 255, 255), 0x0000FF},
+      {"green, Cancel", RGB(0, 255, 0), IDCANCEL, RGB(255, 0, 0), 0x0000FF},
+      {"a blue-grey, OK", RGB(18, 52, 86), IDOK, RGB(255, 0, 0), 0x563412},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    ColourDialogLog log;
+    std::atomic<bool> answered{false};
+    std::thread helper([&] {
+      const HWND dialog = WaitForColorDialog(GetCurrentProcessId());
+      if (dialog) {
+        log.seen = true;
+        log.initial = ColorDialogValue(dialog);
+        log.fullOpen = IsWindowVisible(GetDlgItem(dialog, kColorRedEditId)) != FALSE;
+        log.owner = GetWindow(dialog, GW_OWNER);
+        log.typed = SetColorDialogValue(dialog, cs.typed);
+        PressDialogButton(dialog, cs.button);
+        WaitForWindowDestroyed(dialog);
+      }
+      answered = true;
+    });
+    ClickWindow(c.swatch);
+    PumpUntil([&] { return answered.load(); }, 20000);
+    helper.join();
+    ASSERT_TRUE(log.seen);
+    EXPECT_EQ(log.initial, cs.expectedInitial);
+    EXPECT_TRUE(log.fullOpen);
+    EXPECT_EQ(log.owner, c.window);
+    EXPECT_TRUE(log.typed);
+    EXPECT_EQ(Entry(2).Color, cs.expectedColor);
+    EXPECT_TRUE(PumpUntil([&] { return PixelsOfColour(c.swatch, cs.expectedColor) == 41u * 22u; }, 5000));
+  }
+  EXPECT_EQ(Entry(1).Color, 0u);
+}
+
+TEST_F(SettingsColour, CustomColoursAreOfferedAgainForAnotherEntry) {
+  ASSERT_NO_FATAL_FAILURE(StartWithIni({"[COLORS]", "Colors_Numb=1"}));
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  const COLORREF violet = RGB(120, 40, 200);
+  auto openDialog = [&](const std::function<void(HWND)>& answer) {
+    std::atomic<bool> answered{false};
+    std::thread helper([&] {
+      const HWND dialog = WaitForColorDialog(GetCurrentProcessId());
+      if (dialog) answer(dialog);
+      WaitForWindowDestroyed(dialog);
+      answered = true;
+    });
+    ClickWindow(c.swatch);
+    PumpUntil([&] { return answered.load(); }, 20000);
+    helper.join();
+  };
+
+  // Entry 2: violet, added to the custom colours, which start all white: 16 cells of one size.
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 1));
+  size_t colouredBefore = 0, whiteBefore = 0, violetCell = 0, whiteAfter = 0;
+  openDialog([&](HWND dialog) {
+    const HWND custom = GetDlgItem(dialog, kColorCustomFieldId);
+    // Once painted, the field stays as it is.
+    auto settled = [&](COLORREF colour) {
+      size_t last = 0;
+      WaitUntil(
+          [&] {
+            const size_t now = PixelsOfColour(custom, colour);
+            const bool same = now > 0 && now == last;
+            last = now;
+            return same;
+          },
+          5000);
+      return last;
+    };
+    whiteBefore = settled(RGB(255, 255, 255));
+    for (COLORREF p : CaptureScreen(ScreenRect(custom))) {
+      colouredBefore += GetRValue(p) != GetGValue(p) || GetGValue(p) != GetBValue(p);
+    }
+    SetColorDialogValue(dialog, violet);
+    PressDialogButton(dialog, kColorAddCustomId);
+    violetCell = settled(violet);
+    whiteAfter = PixelsOfColour(custom, RGB(255, 255, 255));
+    PressDialogButton(dialog, IDOK);
+  });
+  // Before: only the white of the cells and the greys of their frames; after: one cell violet.
+  EXPECT_EQ(colouredBefore, 0u);
+  EXPECT_GT(violetCell, 0u);
+  EXPECT_GE(whiteBefore, 16 * violetCell);
+  EXPECT_EQ(whiteBefore - whiteAfter, violetCell);
+  EXPECT_EQ(Entry(2).Color, static_cast<uint32_t>(violet));
+
+  // Entry 3, black: the violet is offered among the custom colours and can be taken from there.
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 2));
+  COLORREF initial = CLR_INVALID;
+  bool offered = false;
+  COLORREF taken = CLR_INVALID;
+  openDialog([&](HWND dialog) {
+    initial = ColorDialogValue(dialog);
+    const HWND custom = GetDlgItem(dialog, kColorCustomFieldId);
+    POINT at{};
+    offered = WaitUntil([&] { return FindColourOnScreen(custom, violet, at); }, 5000);
+    if (offered) {
+      MouseInput(at.x + 2, at.y + 2);
+      MouseInput(at.x + 2, at.y + 2, MOUSEEVENTF_LEFTDOWN);
+      MouseInput(at.x + 2, at.y + 2, MOUSEEVENTF_LEFTUP);
+      WaitUntil([&] { return ColorDialogValue(dialog) == violet; }, 5000);
+    }
+    taken = ColorDialogValue(dialog);
+    PressDialogButton(dialog, IDOK);
+  });
+  EXPECT_EQ(initial, RGB(0, 0, 0));
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(taken, violet);
+  EXPECT_EQ(Entry(3).Color, static_cast<uint32_t>(violet));
+}
+
+// ---- TY.ini ----
+
+using SettingsIni = SettingsTest;
+
+// The text the portable key walk makes of TY.ini: the text before, read into the defaults, then
+// written back over it.
+std::string PortableReadAndWrite(const std::string& before) {
+  IniText document = IniText::Parse(before);
+  IniTextProfile profile(document);
+  AppOptions options;
+  ConversionSettings settings = DefaultSettings();
+  ReadSettings(profile, options, settings);
+  WriteSettings(profile, options, settings);
+  return document.Text();
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool TopMost(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// The opacity a window has been given; -1 when it is not a layered window.
+int LayeredAlpha(HWND window) {
+  if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED)) return -1;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) || flags != LWA_ALPHA) return -2;
+  return alpha;
+}
+
+TEST_F(SettingsIni, FirstRunWritesSixSectionsAnd116KeysInOrderAsThePortableWriterDoes) {
+  ASSERT_EQ(GetFileAttributesW(IniPath().c_str()), INVALID_FILE_ATTRIBUTES);
+  Stop();
+  const std::string written = ReadWholeFile(IniPath());
+  const std::vector<std::string> lines = CrLfLines(written);
+  EXPECT_EQ(lines, FirstRunIniLines());
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
+            (std::vector<std::string>{"[WINDOWS]", "StayOnTop=0", "TranspValue=255", "[QUESTIONS]",
+                                      "ShowDelImage=0"}));
+  EXPECT_EQ(lines.back(), "Ver_Numb=0");
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find('=') != l.npos; }),
+      116);
+
+  IniText portable;
+  IniTextProfile profile(portable);
+  WriteSettings(profile, AppOptions{}, DefaultSettings());
+  EXPECT_EQ(TextDifference(written, portable.Text()), "")
+      << "the Windows profile functions and the portable writer disagree";
+}
+
+TEST_F(SettingsIni, WhatTheFileHoldsIsReadIntoBothWindowsAndWrittenBackAsThePortableWalkDoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> ini;
+    std::function<void()> check;
+    std::vector<std::string> written;  // lines the file holds afterwards, among the others
+    long keyLines = 116;               // lines with an equals sign afterwards
+  };
+  const Case cases[] = {
+      {"Colors_Numb=3 alone: five colours, everything else as it was",
+       {"[COLORS]", "Colors_Numb=3"},
+       [&] {
+         EXPECT_EQ(ComboItemText(c.colorsNumbList, ComboSelection(c.colorsNumbList)), L"5");
+         EXPECT_EQ(ComboItems(c.numberList), (std::vector<std::wstring>{L"1", L"2", L"3", L"4", L"5"}));
+         EXPECT_EQ(ComboSelection(c.numberList), 0);
+         EXPECT_EQ(SymbolBoxText(), "\xA7");
+         EXPECT_EQ(Entry(2).Color, 0xFFFFFFu);
+         EXPECT_EQ(Entry(2).Symbol, "_");
+         EXPECT_FALSE(IsWindowEnabled(c.horCheck));
+         EXPECT_FALSE(TopMost(main->hwnd()));
+       },
+       {"Colors_Numb=3", "Color[2].Color=16777215", "Ver_Numb=0", "StayOnTop=0"}},
+      {"Colors_Numb=48: fifty colours",
+       {"[COLORS]", "Colors_Numb=48"},
+       [&] {
+         EXPECT_EQ(ColorCount(Model()), 50);
+         EXPECT_EQ(ComboItems(c.numberList).size(), 50u);
+         EXPECT_EQ(ComboItemText(c.numberList, 49), L"50");
+       },
+       {"Colors_Numb=48"}},
+      {"Colors_Numb=49, outside the list: the first item",
+       {"[COLORS]", "Colors_Numb=49"},
+       [&] {
+         EXPECT_EQ(ComboSelection(c.colorsNumbList), 0);
+         EXPECT_EQ(ComboItems(c.numberList), (std::vector<std::wstring>{L"1", L"2"}));
+       },
+       {"Colors_Numb=0"}},
+      {"Color[3].Color=255: entry 3 is red",
+       {"[COLORS]", "Colors_Numb=1", "Color[3].Color=255"},
+       [&] {
+         EXPECT_EQ(Entry(3).Color, 0x0000FFu);
+         ShowSettings();
+         PickItem(c.numberList, 2);
+         EXPECT_TRUE(EntryShown("", RGB(255, 0, 0)));
+       },
+       {"Color[3].Color=255"}},
+      {"Color[1].Symbol= empty: entry 1 has no symbol",
+       {"[COLORS]", "Color[1].Symbol="},
+       [&] {
+         EXPECT_EQ(Entry(1).Symbol, "");
+         EXPECT_EQ(SymbolBoxText(), "");
+       },
+       {"Color[1].Symbol="}},
+      {"TranspValue=128: both windows half transparent",
+       {"[WINDOWS]", "TranspValue=128"},
+       [&] {
+         EXPECT_EQ(LayeredAlpha(main->hwnd()), 128);
+         EXPECT_EQ(LayeredAlpha(settings->hwnd()), 128);
+       },
+       {"TranspValue=128"}},
+      {"TranspValue=0: both windows invisible",
+       {"[WINDOWS]", "TranspValue=0"},
+       [&] {
+         EXPECT_EQ(LayeredAlpha(main->hwnd()), 0);
+         EXPECT_EQ(LayeredAlpha(settings->hwnd()), 0);
+       },
+       {"TranspValue=0"}},
+      {"TranspValue=511: opaque, and kept whole",
+       {"[WINDOWS]", "TranspValue=511"},
+       [&] {
+         EXPECT_EQ(LayeredAlpha(main->hwnd()), -1);
+         EXPECT_EQ(LayeredAlpha(settings->hwnd()), -1);
+       },
+       {"TranspValue=511"}},
+      {"Rar=1 with Hor=1 and Hor_Numb=2: the horizontal factor x6 ready to change",
+       {"[IMAGERAR]", "Rar=1", "Hor=1", "Hor_Numb=2"},
+       [&] {
+         EXPECT_TRUE(IsChecked(c.rarCheck));
+         EXPECT_TRUE(IsChecked(c.horCheck));
+         EXPECT_TRUE(IsWindowEnabled(c.horCheck));
+         EXPECT_TRUE(IsWindowEnabled(c.horNumbList));
+         EXPECT_EQ(ComboItemText(c.horNumbList, ComboSelection(c.horNumbList)), L"x6");
+         EXPECT_FALSE(IsChecked(c.verCheck));
+         EXPECT_TRUE(IsWindowEnabled(c.verCheck));
+         EXPECT_FALSE(IsWindowEnabled(c.verNumbList));
+         EXPECT_EQ(HorizontalFactor(Model().compression), 6);
+       },
+       {"Rar=1", "Hor=1", "Hor_Numb=2", "Ver=0"}},
+      {"Rar=0 with Hor=1 and Ver_Numb=7: kept, but disabled",
+       {"[IMAGERAR]", "Rar=0", "Hor=1", "Ver_Numb=7"},
+       [&] {
+         EXPECT_TRUE(IsChecked(c.horCheck));
+         EXPECT_FALSE(IsWindowEnabled(c.horCheck));
+         EXPECT_FALSE(IsWindowEnabled(c.horNumbList));
+         EXPECT_EQ(ComboItemText(c.verNumbList, ComboSelection(c.verNumbList)), L"x16");
+         EXPECT_FALSE(IsWindowEnabled(c.verNumbList));
+       },
+       {"Rar=0", "Hor=1", "Ver_Numb=7"}},
+      {"unknown sections, keys and comments survive",
+       {"; written by hand", "[MINE]", "mine=1", "[COLORS]", "Extra=keep", "Colors_Numb=1", "[WINDOWS]",
+        "Size=big"},
+       [&] { EXPECT_EQ(ColorCount(Model()), 3); },
+       {"; written by hand", "[MINE]", "mine=1", "Extra=keep", "Colors_Numb=1", "Size=big"},
+       116 + 3},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    ASSERT_NO_FATAL_FAILURE(StartWithIni(cs.ini));
+    cs.check();
+    const std::string before = ReadWholeFile(IniPath());
+    Stop();
+    const std::string written = ReadWholeFile(IniPath());
+    const std::vector<std::string> lines = CrLfLines(written);
+    for (const std::string& line : cs.written) EXPECT_TRUE(HasLine(lines, line)) << line;
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find('=') != l.npos; }),
+        cs.keyLines);
+    EXPECT_EQ(TextDifference(written, PortableReadAndWrite(before)), "");
+  }
+}
+
+TEST_F(SettingsIni, TypedSymbolsWithBlanksQuotesAndCyrillicComeBackAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.colorsNumbList, 5));  // 7 colours
+  struct Entry {
+    std::wstring typed;
+    std::string bytes;  // code page 1251
+  };
+  const Entry entries[] = {
+      {L" ", " "},   {L"  x ", "  x "}, {L"\"q\"", "\"q\""}, {L"'a'", "'a'"}, {L"жЁ§", "\xE6\xA8\xA7"},
+      {L"\"", "\""}, {L"", ""},
+  };
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, static_cast<int>(i)));
+    ASSERT_NO_FATAL_FAILURE(Focus(c.symbolBox));
+    Press(VK_END);
+    Press(VK_HOME, {VK_SHIFT});
+    Press(VK_DELETE);
+    Type(entries[i].typed);
+    ASSERT_EQ(Model().palette[i].Symbol, entries[i].bytes);
+  }
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  EXPECT_EQ(ColorCount(Model()), 7);
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    EXPECT_EQ(Model().palette[i].Symbol, entries[i].bytes) << "entry " << i + 1;
+  }
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 1));
+  EXPECT_EQ(SymbolBoxText(), "  x ");
+  EXPECT_EQ(EditText(c.symbolBox), L"  x ");
+  ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 4));
+  EXPECT_EQ(EditText(c.symbolBox), L"жЁ§");
+
+  // And the file the Windows functions wrote is the one the portable writer writes.
+  IniText portable;
+  IniTextProfile profile(portable);
+  WriteSettings(profile, AppOptions{}, Model());
+  EXPECT_EQ(TextDifference(ReadWholeFile(IniPath()), portable.Text()), "");
+}
+
+TEST_F(SettingsIni, StayOnTop7PutsBothWindowsOnTopAndIsWrittenBackAs1) {
+  ASSERT_NO_FATAL_FAILURE(StartWithIni({"[WINDOWS]", "StayOnTop=7"}));
+  EXPECT_TRUE(TopMost(main->hwnd()));
+  EXPECT_TRUE(TopMost(settings->hwnd()));
+  const std::string before = ReadWholeFile(IniPath());
+  Stop();
+  const std::string written = ReadWholeFile(IniPath());
+  EXPECT_TRUE(HasLine(CrLfLines(written), "StayOnTop=1"));
+  EXPECT_EQ(TextDifference(written, PortableReadAndWrite(before)), "");
+}
+
+}  // namespace
+}  // namespace ty::testing
