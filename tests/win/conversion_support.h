@@ -313,7 +313,7 @@ class Probe {
   std::thread sender_;
 };
 
-// ---- Expected states of the main window (Part 4.2's table) ----
+// ---- Expected states of the main window around runs ----
 
 // The view with a long text replaced by its length and a checksum, so that views compare as before
 // and a failure message stays readable.

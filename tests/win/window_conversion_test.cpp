@@ -1,7 +1,7 @@
-// Converting, stopping and saving in the main window made in the test process: the run states of
-// Part 4.2 row by row (the running state seen from inside the run's own message processing), the
-// refused configuration, stops, the end-of-run sequence, closing the window during a run, the
-// design's example texts, and the bytes and failures of saving.
+// Converting, stopping and saving in the main window made in the test process: the states of the
+// controls around runs, one by one (the running state seen from inside the run's own message
+// processing), the refused configuration, stops, the end-of-run sequence, closing the window during
+// a run, known example texts, and the bytes and failures of saving.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -143,7 +143,7 @@ ConversionSettings PaletteOf(const std::vector<ColorEntry>& entries, int colorCo
 }
 
 // The long run: a red picture, which no entry matches, against all 50 entries (one of them with a
-// symbol of two bytes, which takes the scan's slower path): in the design's terms every pixel is
+// symbol of two bytes, which takes the scan's slower path): in the scan's own terms every pixel is
 // compared with all 50 entries, and its text stays small (only the line breaks).
 constexpr int kLongWidth = 4000;
 constexpr int kLongHeight = 5000;
@@ -265,7 +265,7 @@ class ConversionTest : public ::testing::Test {
   MainWindowControls controls;
 };
 
-// ---- Part 4.2's table, row by row ----
+// ---- The states around runs, one by one ----
 
 using RunStates = ConversionTest;
 
@@ -926,7 +926,7 @@ TEST(CloseDuringRunDeathTest, RunEndsNothingTouchesTheWindowAndTheProcessGoesOn)
   EXPECT_EXIT(CloseDuringARunScenario(), ::testing::ExitedWithCode(0), "closed during the run: ok");
 }
 
-// ---- The design's example texts ----
+// ---- Known example texts ----
 
 using RunText = ConversionTest;
 
