@@ -1381,5 +1381,40 @@ TEST_F(SettingsIni, StayOnTop7PutsBothWindowsOnTopAndIsWrittenBackAs1) {
   EXPECT_EQ(TextDifference(written, PortableReadAndWrite(before)), "");
 }
 
+TEST_F(SettingsIni, AFileFullOfGarbageStillGivesUsableSettings) {
+  // Words where numbers belong, numbers too large for any field, a value of 100 KB, a broken
+  // section line, a repeated key, a missing section: whatever the file holds, every list keeps a
+  // selected item, the palette is read as far as it makes sense, and a conversion can run.
+  const std::string huge(100 * 1024, 'w');
+  ASSERT_NO_FATAL_FAILURE(StartWithIni({"[WINDOWS", "StayOnTop=maybe", "[COLORS]", "Colors_Numb=abc",
+                                        "Colors_Numb=7", "Color[1].Color=99999999999999999999", "Color[1].Symbol=" + huge,
+                                        "Color[2].Color=-1", "Color[2].Symbol=\"", "Color[51].Color=5",
+                                        "[IMAGERAR]", "Rar=1", "Hor=1", "Hor_Numb=2147483648", "Ver_Numb=-3"}));
+  const ConversionSettings& model = Model();
+  EXPECT_GE(ColorCount(model), kMinColorCount);
+  EXPECT_LE(ColorCount(model), kMaxColorCount);
+  EXPECT_GE(ComboSelection(c.colorsNumbList), 0);
+  EXPECT_GE(ComboSelection(c.horNumbList), 0);
+  EXPECT_GE(ComboSelection(c.verNumbList), 0);
+  EXPECT_GE(ComboSelection(c.numberList), 0);
+  EXPECT_EQ(HorizontalFactor(model.compression), 2);  // outside the list: its first item
+  EXPECT_EQ(Entry(1).Symbol.size(), 4095u);  // a value is read up to 4095 characters
+  EXPECT_FALSE(TopMost(main->hwnd()));
+
+  // The program goes on: a picture converts with these settings.
+  Image picture;
+  picture.width = 4;
+  picture.height = 1;
+  picture.pixels = {0, 0, 0xFFFFFF, 0xFFFFFF};
+  TempFolder folder;
+  ASSERT_TRUE(WriteWholeFile(folder.File(L"p.bmp"), WriteBmp24(picture)));
+  ASSERT_TRUE(main->LoadPicture(folder.File(L"p.bmp")));
+  main->ConvertClick();
+  EXPECT_TRUE(IsWindowEnabled(main->SaveButton));
+  const std::string before = ReadWholeFile(IniPath());
+  Stop();
+  EXPECT_EQ(TextDifference(ReadWholeFile(IniPath()), PortableReadAndWrite(before)), "");
+}
+
 }  // namespace
 }  // namespace ty::testing
