@@ -123,6 +123,11 @@ void MainWindow::RunConversion() {
     if (exitPrepared_ && runDepth_ == 0) Picture = Image();
     return;
   }
+  // The session ended during the run: the picture was kept for the scan until now.
+  if (sessionEnded_) {
+    if (runDepth_ == 0) Picture = Image();
+    return;
+  }
   // Stopped: the stop command has set the bar to 0, and rows finished after it do not count.
   if (outcome == ScanOutcome::kStopped) return;
 

@@ -332,7 +332,12 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       // The session really ends now; until this message it could still be cancelled, and the
       // program stays fully usable in that case.
-      if (wParam) Picture = Image();
+      // A scan in progress still reads the picture until its next check: it is released when the
+      // scan has returned.
+      if (wParam) {
+        sessionEnded_ = true;
+        if (runDepth_ == 0) Picture = Image();
+      }
       return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));

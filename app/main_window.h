@@ -149,6 +149,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   bool exitAccepted_ = false;
   bool exitPrepared_ = false;
   bool inSessionQuery_ = false;
+  bool sessionEnded_ = false;
   ui::Transparency transparency_;
   bool stayOnTop_ = false;  // as TY.ini last set it
 };

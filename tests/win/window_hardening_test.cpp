@@ -1,0 +1,114 @@
+// Hostile and vanishing inputs in the main window: headers that claim enormous pictures, a
+// picture file gone before it is read, and the end of the session in the middle of a run.
+
+#include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
+#include <psapi.h>
+// clang-format on
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tests/support/bmp_writer.h"
+#include "tests/win/pictures.h"
+#include "tests/win/window_fixture.h"
+
+namespace ty::testing {
+namespace {
+
+constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
+
+SIZE_T PeakPrivateBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakPagefileUsage;
+}
+
+std::vector<uint8_t> Hostile(BmpFields f, size_t pixelBytes = 16) {
+  return AssembleBmp(f, f.bitCount <= 8 ? ColourTable({0, 0xFFFFFF}) : std::vector<uint8_t>{},
+                     std::vector<uint8_t>(pixelBytes, 0x5A));
+}
+
+class Hardening : public MainWindowTest {};
+
+TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheMessageAndAllocateNothingLarge) {
+  LoadOrFail(WriteQuadrantPicture(folder, 40, 30));
+  const MainWindowView loaded = View();
+
+  struct Case {
+    const wchar_t* name;
+    BmpFields fields;
+  };
+  std::vector<Case> cases;
+  BmpFields f;
+  f.width = 3000000;
+  f.height = 2000000;
+  cases.push_back({L"3000000x2000000.bmp", f});
+  f = BmpFields();
+  f.width = INT_MAX;
+  f.height = 1;
+  cases.push_back({L"width-2^31-1.bmp", f});
+  f = BmpFields();
+  f.width = 16;
+  f.height = INT_MIN;
+  cases.push_back({L"height-INT_MIN.bmp", f});
+  f = BmpFields();
+  f.bitCount = 8;
+  f.clrUsed = 0xFFFFFFFFu;
+  cases.push_back({L"table-2^32.bmp", f});
+  f = BmpFields();
+  f.width = 4000;
+  f.height = 4000;
+  f.offBits = 0x7FFFFFF0u;
+  cases.push_back({L"offbits-past-the-end.bmp", f});
+
+  const SIZE_T peakBefore = PeakPrivateBytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.name));
+    const std::wstring path = folder.File(c.name);
+    ASSERT_TRUE(WriteWholeFile(path, Hostile(c.fields)));
+    const ModalLog log = Load(path);
+    ASSERT_EQ(log.messageBoxes.size(), 1u);
+    EXPECT_EQ(log.messageBoxes[0].text, kLoadFailed);
+    EXPECT_EQ(View(), loaded) << "the earlier picture must stay loaded";
+  }
+  // None of them may have grown the process by anything near a picture of its claimed size.
+  EXPECT_LT(PeakPrivateBytes() - peakBefore, SIZE_T{64} << 20);
+}
+
+TEST_F(Hardening, APictureFileGoneBeforeItIsReadChangesNothing) {
+  LoadOrFail(WriteQuadrantPicture(folder, 40, 30));
+  const MainWindowView loaded = View();
+  const std::wstring gone = WriteQuadrantPicture(folder, 50, 20);
+  ASSERT_TRUE(DeleteFileW(gone.c_str()));
+  EXPECT_FALSE(window.LoadPicture(gone));
+  EXPECT_EQ(View(), loaded);
+}
+
+TEST_F(Hardening, TheSessionEndingDuringARunStopsItAndReleasesThePictureAfterTheScan) {
+  window.SettingsFile = folder.File(L"TY.ini");
+  // 8192 x 8192 red pixels at one bit each: a run long enough to process messages many times.
+  BmpFields f;
+  f.width = 8192;
+  f.height = 8192;
+  f.bitCount = 1;
+  f.clrUsed = 2;
+  ASSERT_TRUE(WriteWholeFile(folder.File(L"long.bmp"),
+                             AssembleBmp(f, ColourTable({Rgb(255, 0, 0), Rgb(255, 0, 0)}), std::vector<uint8_t>(8192 / 8 * 8192, 0))));
+  LoadOrFail(folder.File(L"long.bmp"));
+  // Both arrive while the run processes its messages, as the system sends them.
+  PostMessageW(window.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+  PostMessageW(window.hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+  window.ConvertClick();
+  Pump();
+  EXPECT_TRUE(window.StopRequested);
+  EXPECT_TRUE(window.Picture.pixels.empty()) << "the picture is released once the scan has returned";
+  EXPECT_NE(GetFileAttributesW(window.SettingsFile.c_str()), INVALID_FILE_ATTRIBUTES) << "TY.ini written";
+  EXPECT_FALSE(IsWindowEnabled(controls.save)) << "a stopped run puts no text";
+}
+
+}  // namespace
+}  // namespace ty::testing
