@@ -4,7 +4,7 @@
 ty_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${TY_WINEPREFIX:-$ty_root/build/wine}
 export WINEARCH=win64
-export WINEDEBUG=-all
+export WINEDEBUG=${TY_WINEDEBUG:--all}  # e.g. TY_WINEDEBUG=warn+heap checks the heap on every call
 export LC_ALL=ru_RU.UTF-8          # GetACP() 1251, OEM 866
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINELOADERNOEXEC
