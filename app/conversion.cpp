@@ -100,11 +100,7 @@ void MainWindow::RunConversion() {
   // Every reduction starts from the whole loaded picture; without compression the loaded
   // picture itself is scanned.
   Image reduced;
-  if (compression.Rar) {
-    const PictureSize size = WorkingSize(compression, Picture.width, Picture.height);
-    reduced = Reduce(Picture, size.width, size.height);
-  }
-  const Image& working = compression.Rar ? reduced : Picture;
+  const Image& working = WorkingPicture(Picture, compression, reduced);
 
   SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
   SendMessageW(ProgressBar, PBM_SETRANGE32, 0, working.height);

@@ -16,9 +16,6 @@ constexpr wchar_t kFontFace[] = L"MS Sans Serif";
 constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
 constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
 
-// Halving rounded down also for a screen smaller than the window.
-int HalfDown(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-
 Image BlankPicture() {
   Image blank;
   blank.width = MainWindow::kBlankPictureSize;
@@ -67,8 +64,8 @@ bool MainWindow::Create() {
   GetWindowRect(hwnd(), &rect);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
-  SetWindowPos(hwnd(), nullptr, HalfDown(GetSystemMetrics(SM_CXSCREEN) - width),
-               HalfDown(GetSystemMetrics(SM_CYSCREEN) - height), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const POINT corner = ui::CentredOnScreen(width, height);
+  SetWindowPos(hwnd(), nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   frozenSize_ = SIZE{width, height};
 
   InitMainWindow();

@@ -26,13 +26,9 @@ ConvertResult ConvertPicture(const Image& picture, const ConversionSettings& set
   const Compression& compression = settings.compression;
   if (CompressionMisconfigured(compression)) return ConvertResult::kMisconfigured;
   RunToEnd listener;
-  if (!compression.Rar) {
-    Scan(picture, settings.palette, ColorCount(settings), listener, text, kQuietPoints);
-  } else {
-    const PictureSize size = WorkingSize(compression, picture.width, picture.height);
-    Scan(Reduce(picture, size.width, size.height), settings.palette, ColorCount(settings), listener, text,
-         kQuietPoints);
-  }
+  Image reduced;
+  Scan(WorkingPicture(picture, compression, reduced), settings.palette, ColorCount(settings), listener, text,
+       kQuietPoints);
   return ConvertResult::kConverted;
 }
 

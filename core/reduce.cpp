@@ -73,4 +73,11 @@ Image Reduce(const Image& source, int32_t width, int32_t height) {
   return out;
 }
 
+const Image& WorkingPicture(const Image& loaded, const Compression& compression, Image& reduced) {
+  if (!compression.Rar) return loaded;
+  const PictureSize size = WorkingSize(compression, loaded.width, loaded.height);
+  reduced = Reduce(loaded, size.width, size.height);
+  return reduced;
+}
+
 }  // namespace ty

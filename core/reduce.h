@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/image.h"
+#include "core/settings_model.h"
 
 namespace ty {
 
@@ -19,5 +20,9 @@ namespace ty {
 // rows or to an empty text, instead of refusing the run. Sizes are clamped to 0 ... the source's
 // size: the program only ever shrinks.
 Image Reduce(const Image& source, int32_t width, int32_t height);
+
+// The picture a conversion scans: the loaded picture itself with compression off, otherwise its
+// reduction to the working size, made in `reduced`.
+const Image& WorkingPicture(const Image& loaded, const Compression& compression, Image& reduced);
 
 }  // namespace ty

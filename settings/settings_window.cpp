@@ -18,8 +18,6 @@ constexpr int kVisibleListItems = 8;
 constexpr UINT_PTR kGroupForwarding = 1;
 constexpr UINT_PTR kSymbolBoxKeys = 2;
 
-int HalfDown(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-
 }  // namespace
 
 // ---- colour field ----
@@ -78,8 +76,9 @@ bool SettingsWindow::Create(HWND owner) {
   args.title = L"Настройка";
   args.style = kStyle;
   args.exStyle = kExStyle;
-  args.x = HalfDown(GetSystemMetrics(SM_CXSCREEN) - width);
-  args.y = HalfDown(GetSystemMetrics(SM_CYSCREEN) - height);
+  const POINT corner = ui::CentredOnScreen(width, height);
+  args.x = corner.x;
+  args.y = corner.y;
   args.width = width;
   args.height = height;
   args.parent = owner;

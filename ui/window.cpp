@@ -2,6 +2,14 @@
 
 namespace ty::ui {
 
+namespace {
+int HalfDown(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+}  // namespace
+
+POINT CentredOnScreen(int width, int height) {
+  return POINT{HalfDown(GetSystemMetrics(SM_CXSCREEN) - width), HalfDown(GetSystemMetrics(SM_CYSCREEN) - height)};
+}
+
 Window::~Window() {
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);

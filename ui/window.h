@@ -6,6 +6,10 @@
 
 namespace ty::ui {
 
+// The top-left corner that centres a window of this outer size on the primary screen, each
+// halving rounded down (also for a screen smaller than the window).
+POINT CentredOnScreen(int width, int height);
+
 class Window {
  public:
   Window() = default;

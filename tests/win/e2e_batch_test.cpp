@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/win/driver.h"
+#include "tests/win/journey.h"
 #include "tests/win/main_window_view.h"
 #include "tests/win/pictures.h"
 
@@ -74,22 +75,8 @@ TEST(BatchTool, WritesTheBytesTheProgramSavesWithTheSettingsTheProgramWrote) {
   const MainWindowControls controls = MainWindowControls::Of(main);
   ASSERT_TRUE(controls.complete());
 
-  // Load, convert, save through the real dialogs.
-  ASSERT_TRUE(ClickButton(controls.load));
-  HWND open = WaitForFileDialog(program.pid());
-  ASSERT_NE(open, nullptr);
-  ASSERT_TRUE(ChooseFile(open, picture));
-  ASSERT_TRUE(WaitForWindowDestroyed(open));
-  ASSERT_TRUE(WaitUntilIdle(main));
-  ASSERT_TRUE(ClickButton(controls.convert));
-  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.save) != FALSE; })) << "the conversion did not end";
-  ASSERT_TRUE(ClickButton(controls.save));
-  HWND save = WaitForFileDialog(program.pid());
-  ASSERT_NE(save, nullptr);
   const std::wstring saved = folder.File(L"from-the-program.txt");
-  ASSERT_TRUE(ChooseFile(save, saved));
-  ASSERT_TRUE(WaitForWindowDestroyed(save));
-  ASSERT_TRUE(WaitUntilIdle(main));
+  ASSERT_NO_FATAL_FAILURE(LoadConvertSave(program, controls, picture, saved));
 
   // The program writes its TY.ini as it closes.
   PostMessageW(main, WM_CLOSE, 0, 0);

@@ -13,6 +13,7 @@
 
 #include "tests/support/bmp_writer.h"
 #include "tests/win/driver.h"
+#include "tests/win/journey.h"
 #include "tests/win/main_window_view.h"
 
 namespace ty::testing {
@@ -55,26 +56,14 @@ TEST(LargePicture, LoadsConvertsAndSavesAn8192By8192Picture) {
   const MainWindowControls controls = MainWindowControls::Of(main);
   ASSERT_TRUE(controls.complete());
 
-  ASSERT_TRUE(ClickButton(controls.load));
-  HWND open = WaitForFileDialog(program.pid());
-  ASSERT_NE(open, nullptr);
-  ASSERT_TRUE(ChooseFile(open, picture));
-  ASSERT_TRUE(WaitForWindowDestroyed(open));
-  ASSERT_TRUE(WaitUntilIdle(main, 60000));
-  ASSERT_TRUE(Dialogs(program.pid()).empty()) << "the picture was refused";
+  // The picture is shown at its size before the conversion starts.
+  ASSERT_NO_FATAL_FAILURE(ChooseThroughDialog(program, main, controls.load, picture, 60000));
   EXPECT_EQ(Width(ScreenRect(controls.surface)), kSide);
   EXPECT_EQ(Height(ScreenRect(controls.surface)), kSide);
-
   ASSERT_TRUE(ClickButton(controls.convert));
   ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.save) != FALSE; }, 300000)) << "no end of the run";
-  ASSERT_TRUE(ClickButton(controls.save));
-  HWND save = WaitForFileDialog(program.pid(), 60000);
-  ASSERT_NE(save, nullptr);
   const std::wstring text = folder.File(L"large.txt");
-  ASSERT_TRUE(ChooseFile(save, text));
-  ASSERT_TRUE(WaitForWindowDestroyed(save, 60000));
-  ASSERT_TRUE(WaitUntilIdle(main, 300000));
-  ASSERT_TRUE(Dialogs(program.pid()).empty()) << "the save failed";
+  ASSERT_NO_FATAL_FAILURE(ChooseThroughDialog(program, main, controls.save, text, 300000));
   // One byte a pixel, CR LF between the rows and at the end.
   EXPECT_EQ(FileSize(text), uint64_t{kSide} * kSide + 2u * kSide);
 
