@@ -602,16 +602,22 @@ TEST_F(StopRun, StopThenConvertTypedAheadEndsTheStoppedRunAndRunsOnlyTheNewOne) 
   const MainWindowView loaded = LoadLong();
   SetForegroundWindow(window.hwnd());
   Pump();
+  // The keys are put into the queue together, inside one of the run's message processings, so
+  // that the run sees both at once however the system delivers real input.
+  auto holdCtrl = [](bool down) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+  };
   Probe probe;
-  probe.PostOnce([] {
-    TypeKey(VK_SPACE, false);
-    TypeKey(VK_SPACE, true);
-    TypeKey(VK_CONTROL, false);
-    TypeKey('R', false);
-    TypeKey('R', true);
-    TypeKey(VK_CONTROL, true);
+  probe.PostOnce([&] {
+    holdCtrl(true);
+    PostMessageW(window.hwnd(), WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(window.hwnd(), WM_KEYDOWN, 'R', 1);
   });
   const SeenLog log = Convert();
+  holdCtrl(false);
   EXPECT_EQ(log.MessageTexts(), std::vector<std::string>{"Преобразование завершено!"})
       << "the stopped run went on after the new run and ended a second time";
   EXPECT_EQ(View(), FinishedView(loaded, LongRunText(), kLongHeight));
