@@ -1,17 +1,16 @@
-// Converting the picture into text, stopping a run, and saving the text.
+// Converting the picture into text, stopping a run, and the phases of the controls around it.
 
 #include "app/main_window.h"
 
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 
-#include "app/process.h"
 #include "core/reduce.h"
 #include "core/scan.h"
-#include "core/text_output.h"
-#include "files/text_file.h"
 #include "ui/control.h"
+#include "win/process.h"
 
 namespace ty {
 
@@ -22,7 +21,6 @@ constexpr wchar_t kMisconfigured[] = L"Сглаживание настроено
 constexpr wchar_t kWaiting[] = L"Соблюдайте тишину! Идёт преобразование...";
 constexpr wchar_t kFinished[] = L"Преобразование завершено!";
 constexpr wchar_t kStopQuestion[] = L"Остановить преобразование?";
-constexpr wchar_t kSaveFailed[] = L"Не удалось сохранить текст!";
 
 // How many of the scan's message-processing points pass between two looks at the clock; a
 // look costs a fraction of a microsecond, the points in between a few nanoseconds each.
@@ -31,10 +29,12 @@ constexpr uint32_t kPointsPerClockCheck = 4096;
 // take effect at once, rarely enough that a conversion spends almost no time on it.
 constexpr double kMessageIntervalSeconds = 0.010;
 
+}  // namespace
+
 // Processes the window's messages during a scan, at most every kMessageIntervalSeconds.
-class RunMessagePump : public ScanListener {
+class MainWindow::RunMessagePump : public ScanListener {
  public:
-  explicit RunMessagePump(MainWindow& window) : window_(window), stopCount_(window.StopCount()) {
+  explicit RunMessagePump(MainWindow& window) : window_(window), stopCount_(window.stopCount_) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     interval_ = static_cast<LONGLONG>(static_cast<double>(frequency.QuadPart) * kMessageIntervalSeconds);
@@ -59,14 +59,15 @@ class RunMessagePump : public ScanListener {
   void RowFinished(int32_t) override { ++pendingRows_; }
 
   void FlushProgress() {
-    if (pendingRows_ == 0 || WindowGone()) return;
-    const LRESULT position = SendMessageW(window_.ProgressBar, PBM_GETPOS, 0, 0);
-    SendMessageW(window_.ProgressBar, PBM_SETPOS, static_cast<WPARAM>(position + pendingRows_), 0);
+    if (pendingRows_ == 0 || window_.WindowGone()) return;
+    const LRESULT position = SendMessageW(window_.progressBar_, PBM_GETPOS, 0, 0);
+    SendMessageW(window_.progressBar_, PBM_SETPOS, static_cast<WPARAM>(position + pendingRows_), 0);
     pendingRows_ = 0;
   }
 
-  bool WindowGone() const { return window_.hwnd() == nullptr || ui::QuitRequested(); }
-  bool StopSeen() const { return window_.StopRequested || window_.StopCount() != stopCount_ || WindowGone(); }
+  bool StopSeen() const {
+    return window_.stopRequested_ || window_.stopCount_ != stopCount_ || window_.WindowGone();
+  }
 
  private:
   MainWindow& window_;
@@ -76,12 +77,10 @@ class RunMessagePump : public ScanListener {
   int32_t pendingRows_ = 0;
 };
 
-}  // namespace
+bool MainWindow::WindowGone() const { return hwnd() == nullptr || ui::QuitRequested(); }
 
 void MainWindow::ConvertClick() {
-  if (!ShowStartConv || MessageBoxW(hwnd(), kConvertQuestion, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-    RunConversion();
-  }
+  if (!options_.ShowStartConv || dialogs_.Ask(hwnd(), kConvertQuestion)) RunConversion();
   TrimWorkingSet();
 }
 
@@ -90,103 +89,79 @@ void MainWindow::RunConversion() {
   const Compression& compression = settings.compression;
 
   if (CompressionMisconfigured(compression)) {
-    MessageBoxW(hwnd(), kMisconfigured, kCaption, MB_OK | MB_ICONERROR);
-    if (ShowParWinErr) OpenSettings();
+    dialogs_.Tell(hwnd(), kMisconfigured, ui::MessageIcon::kError);
+    if (options_.ShowParWinErr) OpenSettings();
     return;
   }
-  StopRequested = false;
-  SetRunControlsEnabled(false, true);
+  stopRequested_ = false;
+  EnterPhase(RunPhase::kRunning);
 
+  // The scan holds the picture it reads: a release during the run (the program or the session
+  // ending) frees it only when the scan has returned.
+  const std::shared_ptr<const Image> picture = picture_.ForScan();
   // Every reduction starts from the whole loaded picture; without compression the loaded
   // picture itself is scanned.
   Image reduced;
-  const Image& working = WorkingPicture(Picture, compression, reduced);
+  const Image& working = WorkingPicture(*picture, compression, reduced);
 
-  SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
-  SendMessageW(ProgressBar, PBM_SETRANGE32, 0, working.height);
-  SetWindowTextW(TextArea, L"");
-  SetWindowTextW(TextArea, kWaiting);
+  SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
+  SendMessageW(progressBar_, PBM_SETRANGE32, 0, working.height);
+  SetWindowTextW(textArea_, L"");
+  SetWindowTextW(textArea_, kWaiting);
   const int colorCount = ColorCount(settings);
 
-  ++runDepth_;
   RunMessagePump pump(*this);
   std::string text;
   const ScanOutcome outcome = Scan(working, settings.palette, colorCount, pump, text, kPointsPerClockCheck);
-  --runDepth_;
-  // Closed during the run: the window and its controls are gone, nothing more may be touched;
-  // the picture the scan read is released now that the scan is over.
-  if (pump.WindowGone()) {
-    if (exitPrepared_ && runDepth_ == 0) Picture = Image();
-    return;
-  }
-  // The session ended during the run: the picture was kept for the scan until now.
-  if (sessionEnded_) {
-    if (runDepth_ == 0) Picture = Image();
-    return;
-  }
+  // Closed during the run: the window and its controls are gone, nothing more may be touched.
+  // The session ended during the run: nothing more is shown.
+  if (WindowGone() || sessionEnded_) return;
   // Stopped: the stop command has set the bar to 0, and rows finished after it do not count.
   if (outcome == ScanOutcome::kStopped) return;
 
   pump.FlushProgress();
-  SetWindowTextA(TextArea, text.c_str());
-  SetRunControlsEnabled(true, false);
+  SetWindowTextA(textArea_, text.c_str());
+  EnterPhase(RunPhase::kConverted);
   EndOfRun();
 }
 
-void MainWindow::SetRunControlsEnabled(bool commands, bool stop) {
-  for (HWND control : {LoadButton, ClearButton, SaveButton, ConvertButton, ImageArea.hwnd(), TextArea}) {
-    ui::SetEnabled(control, commands);
-  }
-  ui::SetEnabled(StopButton, stop);
+void MainWindow::EnterPhase(RunPhase phase) {
+  phase_ = phase;
+  const ControlStates states = ControlsFor(phase);
+  ui::SetEnabled(loadButton_, states.load);
+  ui::SetEnabled(clearButton_, states.clear);
+  ui::SetEnabled(saveButton_, states.save);
+  ui::SetEnabled(convertButton_, states.convert);
+  ui::SetEnabled(imageArea_.hwnd(), states.imageArea);
+  ui::SetEnabled(textArea_, states.textArea);
+  ui::SetEnabled(stopButton_, states.stop);
 }
 
 void MainWindow::EndOfRun() {
-  if (SetFlashWin && GetForegroundWindow() != hwnd()) FlashWindow(hwnd(), TRUE);
-  if (ShowAfterConv) MessageBoxW(hwnd(), kFinished, kCaption, MB_OK | MB_ICONINFORMATION);
+  if (options_.SetFlashWin && GetForegroundWindow() != hwnd()) dialogs_.Flash(hwnd());
+  if (options_.ShowAfterConv) dialogs_.Tell(hwnd(), kFinished, ui::MessageIcon::kInformation);
   // The notification only, as a window gets it on gaining the focus; the focus itself stays.
-  if (SetFocAftConv) SendMessageW(TextArea, WM_SETFOCUS, 0, 0);
+  if (options_.SetFocAftConv) SendMessageW(textArea_, WM_SETFOCUS, 0, 0);
 }
 
 void MainWindow::StopClick() {
-  if (!ShowStopConv || MessageBoxW(hwnd(), kStopQuestion, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-    StopConversion();
-  }
+  if (!options_.ShowStopConv || dialogs_.Ask(hwnd(), kStopQuestion)) StopConversion();
   TrimWorkingSet();
 }
 
 void MainWindow::StopConversion() {
-  StopRequested = true;
+  stopRequested_ = true;
   ++stopCount_;
-  for (HWND control : {LoadButton, ClearButton, ConvertButton, ImageArea.hwnd()}) ui::SetEnabled(control, true);
-  ui::SetEnabled(StopButton, false);
-  SetWindowTextW(TextArea, L"");
-  SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+  EnterPhase(RunPhase::kStopped);
+  SetWindowTextW(textArea_, L"");
+  SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
 }
 
 void MainWindow::TextAreaKeyUp() {
-  if (GetWindowTextLengthW(TextArea) != 0) return;
-  SetWindowTextW(TextArea, L"");
-  SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
-  ui::SetEnabled(SaveButton, false);
-  ui::SetEnabled(TextArea, false);
-}
-
-void MainWindow::SaveTextClick() {
-  FileDialog.openMode = false;
-  FileDialog.fileName.clear();
-  FileDialog.filter = L"Обычный текст (*.txt)|*.txt";
-  FileDialog.title = L"Сохранить текст...";
-  if (!FileDialog.Execute()) {
-    TrimWorkingSet();
-    return;
-  }
-  // The text as bytes of the ANSI code page, exactly as the text area converts it.
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(TextArea)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(TextArea, text.data(), static_cast<int>(text.size()))));
-  if (!WriteFileReplacing(FileDialog.fileName, SavedTextBytes(text))) {
-    MessageBoxW(hwnd(), kSaveFailed, kCaption, MB_OK | MB_ICONERROR);
-  }
-  TrimWorkingSet();
+  if (GetWindowTextLengthW(textArea_) != 0) return;
+  SetWindowTextW(textArea_, L"");
+  SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
+  EnterPhase(PhaseAfterTextEmptied(phase_));
 }
 
 }  // namespace ty

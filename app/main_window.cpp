@@ -2,9 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/process.h"
-#include "files/picture_file.h"
 #include "ui/control.h"
+#include "win/process.h"
 
 namespace ty {
 
@@ -13,10 +12,10 @@ namespace {
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr wchar_t kFontFace[] = L"MS Sans Serif";
-constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
-constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
 
-Image BlankPicture() {
+}  // namespace
+
+Image MainWindow::BlankPicture() {
   Image blank;
   blank.width = MainWindow::kBlankPictureSize;
   blank.height = MainWindow::kBlankPictureSize;
@@ -24,9 +23,7 @@ Image BlankPicture() {
   return blank;
 }
 
-}  // namespace
-
-MainWindow::MainWindow() { ui::AddMessageFilter(this); }
+MainWindow::MainWindow(ui::UserDialogs& dialogs) : dialogs_(dialogs) { ui::AddMessageFilter(this); }
 
 MainWindow::~MainWindow() { ui::RemoveMessageFilter(this); }
 
@@ -51,13 +48,12 @@ bool MainWindow::Create() {
   if (!Window::Create(args)) return false;
 
   // The pop-up menu of the picture with its one item, and the item's accelerator.
-  ImageMenu = ui::Menu(CreatePopupMenu());
-  AppendMenuW(ImageMenu.get(), MF_STRING, kSettingsCommand, L"Настройка\tCtrl+P");
+  imageMenu_ = ui::Menu(CreatePopupMenu());
+  AppendMenuW(imageMenu_.get(), MF_STRING, kSettingsCommand, L"Настройка\tCtrl+P");
   ACCEL ctrlP{FVIRTKEY | FCONTROL, 'P', kSettingsCommand};
   accelerators_ = ui::Accelerators(CreateAcceleratorTableW(&ctrlP, 1));
 
   CreateControls();
-  FileDialog.owner = hwnd();
 
   // Centred on the primary screen by the outer size, then frozen at that size.
   RECT rect;
@@ -69,7 +65,7 @@ bool MainWindow::Create() {
   frozenSize_ = SIZE{width, height};
 
   InitMainWindow();
-  return true;
+  return settingsWindow_.Create(hwnd());
 }
 
 void MainWindow::CreateControls() {
@@ -90,14 +86,14 @@ void MainWindow::CreateControls() {
     a.enabled = enabled;
     return ui::CreateControl(a);
   };
-  LoadButton = button(L"Загрузить изображение...", 8, 8, 153, small, kLoadButtonId, true);
-  ClearButton = button(L"Очистить изображение", 168, 8, 153, small, kClearButtonId, false);
-  SaveButton = button(L"Сохранить текст...", 328, 8, 153, font, kSaveButtonId, false);
-  ConvertButton = button(L"Преобразовать", 488, 8, 153, font, kConvertButtonId, false);
+  loadButton_ = button(L"Загрузить изображение...", 8, 8, 153, small, kLoadButtonId, true);
+  clearButton_ = button(L"Очистить изображение", 168, 8, 153, small, kClearButtonId, false);
+  saveButton_ = button(L"Сохранить текст...", 328, 8, 153, font, kSaveButtonId, false);
+  convertButton_ = button(L"Преобразовать", 488, 8, 153, font, kConvertButtonId, false);
 
-  ImageArea.Create(hwnd(), 8, 40, kBlankPictureSize, kBlankPictureSize, small);
-  ImageArea.surfaceWindow().onDoubleClick = [this] { ImageDblClick(); };
-  ImageArea.onContextMenu = [this](POINT at) { ShowImageMenu(at); };
+  imageArea_.Create(hwnd(), 8, 40, kBlankPictureSize, kBlankPictureSize, small);
+  imageArea_.surfaceWindow().onDoubleClick = [this] { ImageDblClick(); };
+  imageArea_.onContextMenu = [this](POINT at) { ShowImageMenu(at); };
 
   ui::ControlArgs text;
   text.className = L"EDIT";
@@ -112,10 +108,10 @@ void MainWindow::CreateControls() {
   text.id = kTextAreaId;
   text.font = font;
   text.enabled = false;
-  TextArea = ui::CreateControl(text);
-  SetWindowSubclass(TextArea, TextAreaProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  textArea_ = ui::CreateControl(text);
+  SetWindowSubclass(textArea_, TextAreaProc, 0, reinterpret_cast<DWORD_PTR>(this));
 
-  StopButton = button(L"Остановить преобразование", 240, 360, 169, font, kStopButtonId, false);
+  stopButton_ = button(L"Остановить преобразование", 240, 360, 169, font, kStopButtonId, false);
 
   ui::ControlArgs progress;
   progress.className = PROGRESS_CLASSW;
@@ -126,24 +122,23 @@ void MainWindow::CreateControls() {
   progress.parent = hwnd();
   progress.id = kProgressBarId;
   progress.font = font;
-  ProgressBar = ui::CreateControl(progress);
+  progressBar_ = ui::CreateControl(progress);
 }
 
 void MainWindow::InitMainWindow() {
   SendMessageW(hwnd(), WM_INITMENU, 0, 0);
   if (WindowsMajorVersion() < 5) {
-    MessageBoxW(hwnd(), L"Программа не поддерживает эту операционную систему!", kCaption, MB_OK | MB_ICONERROR);
+    dialogs_.Tell(hwnd(), L"Программа не поддерживает эту операционную систему!", ui::MessageIcon::kError);
     ExitProcess(0);
   }
-  ExeFolder = ExecutableFolder();
-  SettingsFile = ExeFolder + L"TY.ini";
-  appIcon_ = ui::Icon(static_cast<HICON>(LoadImageW(nullptr, (ExeFolder + L"TY.ico").c_str(), IMAGE_ICON,
+  exeFolder_ = ExecutableFolder();
+  settingsFile_ = exeFolder_ + L"TY.ini";
+  appIcon_ = ui::Icon(static_cast<HICON>(LoadImageW(nullptr, (exeFolder_ + L"TY.ico").c_str(), IMAGE_ICON,
                                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                                                      LR_LOADFROMFILE)));
   if (appIcon_) SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon_.get()));
-  Picture = BlankPicture();
-  ImageArea.surfaceWindow().SetPicture(&Picture);
-  SendMessageW(TextArea, EM_LIMITTEXT, kTextLimit, 0);
+  UsePicture(BlankPicture());
+  SendMessageW(textArea_, EM_LIMITTEXT, kTextLimit, 0);
   AppendMenuW(GetSystemMenu(hwnd(), FALSE), MF_SEPARATOR, 0, nullptr);
   AppendMenuW(GetSystemMenu(hwnd(), FALSE), MF_STRING, CmdHelp, L"Вызов справки\tF1");
   AppendMenuW(GetSystemMenu(hwnd(), FALSE), MF_STRING, CmdAbout, L"О программе\tF2");
@@ -154,88 +149,8 @@ void MainWindow::MainShow() {
   TrimWorkingSet();
 }
 
-void MainWindow::LoadImageClick() {
-  FileDialog.openMode = true;
-  FileDialog.fileName.clear();
-  FileDialog.filter = L"Точечное изображение (*.bmp)|*.bmp";
-  FileDialog.title = L"Загрузить изображение...";
-  if (FileDialog.Execute() && !LoadPicture(FileDialog.fileName)) {
-    MessageBoxW(hwnd(), kLoadFailed, kCaption, MB_OK | MB_ICONERROR);
-  }
-  TrimWorkingSet();
-}
-
-bool MainWindow::LoadPicture(const std::wstring& path) {
-  // One read: the picture that passed the test is the one kept.
-  BmpReadResult loaded = LoadPictureFile(path);
-  if (!loaded.ok() || loaded.image.Empty()) return false;
-  Picture = std::move(loaded.image);
-  ImageArea.SetSurfaceWidth(Picture.width);
-  ImageArea.SetSurfaceHeight(Picture.height);
-  SetWindowTextW(TextArea, L"");
-  ui::SetEnabled(TextArea, false);
-  ShowWindow(ImageArea.label(), SW_HIDE);
-  SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
-  ui::SetEnabled(ClearButton, true);
-  ui::SetEnabled(SaveButton, false);
-  ui::SetEnabled(ConvertButton, true);
-  ui::SetEnabled(ImageArea.hwnd(), true);
-  InvalidateRect(ImageArea.surface(), nullptr, FALSE);
-  return true;
-}
-
-void MainWindow::ClearImageClick() {
-  if (!ShowDelImage || MessageBoxW(hwnd(), kClearQuestion, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-    ClearImage();
-  }
-  TrimWorkingSet();
-}
-
-void MainWindow::ClearImage() {
-  Picture = Image();
-  Picture = BlankPicture();
-  // Through 290 x 290, smaller than the view even with both bars, so that the bars go and
-  // the view returns to the corner before the blank square fills it exactly.
-  ImageArea.SetSurfaceWidth(290);
-  ImageArea.SetSurfaceHeight(290);
-  ImageArea.SetSurfaceWidth(kBlankPictureSize);
-  ImageArea.SetSurfaceHeight(kBlankPictureSize);
-  SetWindowTextW(TextArea, L"");
-  ShowWindow(ImageArea.label(), SW_SHOW);
-  SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
-  ui::SetEnabled(ClearButton, false);
-  ui::SetEnabled(SaveButton, false);
-  ui::SetEnabled(ConvertButton, false);
-  ui::SetEnabled(ImageArea.hwnd(), false);
-  ui::SetEnabled(TextArea, false);
-}
-
-void MainWindow::ImageDblClick() { OpenSettings(); }
-
-void MainWindow::OpenSettings() {
-  // Only while a picture is loaded and no conversion runs.
-  if (!IsWindowEnabled(ImageArea.hwnd()) || !settingsWindow) return;
-  HWND focus = GetFocus();
-  EnableWindow(hwnd(), FALSE);
-  settingsWindow->RunModal();
-  EnableWindow(hwnd(), TRUE);
-  PostMessageW(hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
-  if (focus && ui::IsSameOrDescendant(hwnd(), focus)) SetFocus(focus);
-  settingsWindow->Hide();
-  TrimWorkingSet();
-}
-
-const ConversionSettings& MainWindow::CurrentSettings() const {
-  static const ConversionSettings kDefaults = DefaultSettings();
-  return settingsWindow ? settingsWindow->Settings() : kDefaults;
-}
-
-void MainWindow::ShowImageMenu(POINT screen) {
-  TrackPopupMenu(ImageMenu.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd(), nullptr);
-}
-
 std::vector<HWND> MainWindow::TabOrder() const {
-  return {LoadButton, ClearButton, SaveButton, ConvertButton, TextArea, StopButton};
+  return {loadButton_, clearButton_, saveButton_, convertButton_, textArea_, stopButton_};
 }
 
 void MainWindow::MoveFocus(bool forward) {
@@ -291,8 +206,8 @@ LRESULT CALLBACK MainWindow::TextAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 
 bool MainWindow::OnSetCursor(HWND target, int hitTest) {
   if (hitTest != HTCLIENT) return false;
-  if (target == LoadButton || target == ClearButton || target == SaveButton || target == ConvertButton ||
-      target == StopButton) {
+  if (target == loadButton_ || target == clearButton_ || target == saveButton_ || target == convertButton_ ||
+      target == stopButton_) {
     SetCursor(LoadCursorW(nullptr, IDC_HAND));
     return true;
   }
@@ -329,11 +244,9 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       // The session really ends now; until this message it could still be cancelled, and the
       // program stays fully usable in that case.
-      // A scan in progress still reads the picture until its next check: it is released when the
-      // scan has returned.
       if (wParam) {
         sessionEnded_ = true;
-        if (runDepth_ == 0) Picture = Image();
+        ReleasePicture();
       }
       return 0;
     case WM_COMMAND:
@@ -347,7 +260,7 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CTLCOLORSTATIC:
       // The text area keeps the window colour also while disabled.
-      if (reinterpret_cast<HWND>(lParam) == TextArea) {
+      if (reinterpret_cast<HWND>(lParam) == textArea_) {
         SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
         SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_GRAYTEXT));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));

@@ -1,27 +1,40 @@
 #pragma once
 // The main window: the picture on the left, the text on the right, the commands above, the
-// stop button and the progress bar below.
+// stop button and the progress bar below. It owns the settings window, the loaded picture and
+// the options of TY.ini; what it asks or tells the user goes through its UserDialogs.
+//
+// Where each behaviour lives:
+//   main_window.cpp        creation, layout, start-up, window messages, focus and Tab
+//   picture_commands.cpp   loading, clearing, the pop-up menu and the settings window
+//   conversion.cpp         converting, stopping, the run's phases, the text area's key release
+//   saving.cpp             saving the text
+//   keyboard.cpp           the key preview, shortcuts, system-menu items, help and about
+//   exit.cpp               the close request, the end of the session, the exit steps
+//   settings_exchange.cpp  TY.ini read into both windows and written from them
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/settings_window.h"
 #include "core/image.h"
+#include "core/picture_owner.h"
+#include "core/run_phase.h"
+#include "core/settings_file.h"
 #include "core/settings_model.h"
-#include "files/file_dialog.h"
-#include "files/image_view.h"
-#include "settings/settings_window.h"
-#include "ui/window_options.h"
 #include "ui/gdi.h"
+#include "ui/image_view.h"
 #include "ui/message_loop.h"
+#include "ui/user_dialogs.h"
 #include "ui/window.h"
+#include "ui/window_options.h"
 
 namespace ty {
 
 inline constexpr wchar_t kMainWindowTitle[] =
     L"Tessary 1.5.7.15 - Для справки нажмите [F1] или кликните сюда правой клавишей мыши";
 inline constexpr wchar_t kMainWindowClass[] = L"TessaryMainWindow";
-inline constexpr wchar_t kCaption[] = L"Tessary";
+inline constexpr const wchar_t* kCaption = ui::kMessageCaption;
 
 class MainWindow : public ui::Window, public ui::MessageFilter {
  public:
@@ -42,14 +55,19 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   static constexpr int kBlankPictureSize = 313;
   static constexpr int kTextLimit = 100000;
 
-  MainWindow();
+  explicit MainWindow(ui::UserDialogs& dialogs);
   ~MainWindow() override;
 
-  // Builds the window and its controls, hidden, and ends with InitMainWindow. False when the
-  // window could not be made, or when the system is too old and the program must end.
+  // Builds the window, its controls and the settings window it owns, all hidden, and ends with
+  // InitMainWindow. False when a window could not be made, or when the system is too old and the
+  // program must end.
   bool Create();
 
-  // Command handlers.
+  // TY.ini beside TY.exe; another file can be named before the window is first shown.
+  const std::wstring& SettingsFile() const { return settingsFile_; }
+  void SetSettingsFile(std::wstring path) { settingsFile_ = std::move(path); }
+
+  // Pictures and the image area.
   void LoadImageClick();
   // Reads the file and makes it the picture in use; false (and nothing changed) when the file
   // cannot be read or is not a picture the program reads.
@@ -58,18 +76,14 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   void ClearImage();
   void ImageDblClick();
   void OpenSettings();
+
+  // Converting, stopping, the text.
   void ConvertClick();
   void RunConversion();
-  void SetRunControlsEnabled(bool commands, bool stop);
   void StopClick();
   void StopConversion();
   void TextAreaKeyUp();
   void SaveTextClick();
-
-  // The one settings window; what a conversion reads, at the moment it reads it. Without one
-  // (in tests of the main window alone) the defaults apply and nothing opens.
-  SettingsWindow* settingsWindow = nullptr;
-  const ConversionSettings& CurrentSettings() const;
 
   // Keyboard, menus, exit.
   static constexpr int kShiftFlag = 4, kCtrlFlag = 8, kAltFlag = 0x20, kLeftButtonFlag = 1, kRightButtonFlag = 2,
@@ -82,39 +96,26 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   // True when the program may end (the close request or the end of the session is accepted).
   bool ConfirmExit();
   void PrepareExit();
-  // Reads TY.ini into both windows, or writes them into it.
+
+  // TY.ini read into both windows, or written from them.
   void ExchangeSettings(bool write);
+  // The options of TY.ini, taken whole: the switches, and stay-on-top and transparency applied to
+  // both windows.
+  const AppOptions& Options() const { return options_; }
+  void ApplyOptions(const AppOptions& options);
 
-  // The window's controls (children of the window, destroyed with it).
-  HWND LoadButton = nullptr;
-  HWND ClearButton = nullptr;
-  HWND SaveButton = nullptr;
-  HWND ConvertButton = nullptr;
-  ty::ImageArea ImageArea;
-  HWND TextArea = nullptr;
-  HWND StopButton = nullptr;
-  HWND ProgressBar = nullptr;
-  ty::FileDialog FileDialog;
-  ui::Menu ImageMenu;
-
-  Image Picture;
-  std::wstring ExeFolder;
-  std::wstring SettingsFile;  // ExeFolder + "TY.ini"
-  bool StopRequested = false;
+  // What the window stands at, for the benchmark and the tests.
+  RunPhase Phase() const { return phase_; }
+  bool StopRequested() const { return stopRequested_; }
   // Counts the stops asked for: a run that a stop has ended stays ended even when a new run,
   // started from the same message processing, clears StopRequested again.
   unsigned StopCount() const { return stopCount_; }
-  // Switches of the settings file, all off until it is read.
-  bool ShowDelImage = false;
-  bool ShowStartConv = false;
-  bool ShowStopConv = false;
-  bool ShowFullExit = false;
-  bool SetFlashWin = false;
-  bool ShowAfterConv = false;
-  bool SetFocAftConv = false;
-  bool ShowParWinErr = false;
-
-  bool PictureLoaded() const { return !IsWindowVisible(ImageArea.label()); }
+  const Image& Picture() const { return picture_.Current(); }
+  bool PictureLoaded() const { return phase_ != RunPhase::kNoPicture; }
+  SettingsWindow& Settings() { return settingsWindow_; }
+  // What a conversion reads, at the moment it reads it.
+  const ConversionSettings& CurrentSettings() const { return settingsWindow_.Settings(); }
+  const std::wstring& ExeFolder() const { return exeFolder_; }
   HICON AppIcon() const { return appIcon_.get(); }
   // The controls that Tab moves through, in creation order.
   std::vector<HWND> TabOrder() const;
@@ -126,6 +127,8 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  class RunMessagePump;
+
   void CreateControls();
   void InitMainWindow();
   void MainShow();
@@ -133,25 +136,50 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   bool OnSetCursor(HWND target, int hitTest);
   void MoveFocus(bool forward);
   void ShowImageMenu(POINT screen);
+  // The one place that enables and disables the controls of a run.
+  void EnterPhase(RunPhase phase);
   void EndOfRun();
   void ClickIfEnabled(HWND button);
+  static Image BlankPicture();
+  // The picture in use, shown by the image area.
+  void UsePicture(Image picture);
+  // The one way the loaded picture goes: now, or when the scan that reads it returns.
+  void ReleasePicture();
+  bool WindowGone() const;
   static LRESULT CALLBACK TextAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                        DWORD_PTR self);
 
+  ui::UserDialogs& dialogs_;
+  SettingsWindow settingsWindow_;
+
+  // The window's controls (children of the window, destroyed with it).
+  HWND loadButton_ = nullptr;
+  HWND clearButton_ = nullptr;
+  HWND saveButton_ = nullptr;
+  HWND convertButton_ = nullptr;
+  ImageArea imageArea_;
+  HWND textArea_ = nullptr;
+  HWND stopButton_ = nullptr;
+  HWND progressBar_ = nullptr;
+  ui::Menu imageMenu_;
   ui::Font windowFont_;  // height -12
   ui::Font smallFont_;   // height 8
   ui::Icon appIcon_;
   ui::Accelerators accelerators_;
   SIZE frozenSize_{0, 0};
   HWND lastFocus_ = nullptr;
-  int runDepth_ = 0;  // runs in progress: a stopped run may still wait in its message processing
+
+  PictureOwner picture_;
+  std::wstring exeFolder_;
+  std::wstring settingsFile_;  // exeFolder_ + "TY.ini"
+  AppOptions options_;         // all switches off until TY.ini is read
+  ui::Transparency transparency_;
+  RunPhase phase_ = RunPhase::kNoPicture;
+  bool stopRequested_ = false;
   unsigned stopCount_ = 0;
   bool exitAccepted_ = false;
-  bool exitPrepared_ = false;
   bool inSessionQuery_ = false;
   bool sessionEnded_ = false;
-  ui::Transparency transparency_;
-  bool stayOnTop_ = false;  // as TY.ini last set it
 };
 
 }  // namespace ty

@@ -71,15 +71,14 @@ int main(int argc, char** argv) {
     settings.palette[static_cast<size_t>(i)].Symbol = std::string(1, static_cast<char>('a' + i));
   }
 
-  ty::MainWindow window;
+  ty::ui::SystemDialogs dialogs;
+  ty::MainWindow window(dialogs);
   if (!window.Create()) return 1;
-  ty::SettingsWindow settingsWindow;
-  if (!settingsWindow.Create(window.hwnd())) return 1;
-  window.settingsWindow = &settingsWindow;
-  window.SettingsFile = std::wstring(temp) + L"tessary-convert-bench.ini";  // none: the defaults
+  window.SetSettingsFile(std::wstring(temp) + L"tessary-convert-bench.ini");  // none: the defaults
   ShowWindow(window.hwnd(), SW_SHOWNORMAL);
   ty::ui::ProcessPendingMessages();
-  settingsWindow.LoadSettings(settings);
+  window.Settings().LoadSettings(settings);
+  const HWND textArea = GetDlgItem(window.hwnd(), ty::MainWindow::kTextAreaId);
   if (!window.LoadPicture(picturePath)) {
     std::printf("cannot load the picture\n");
     return 1;
@@ -91,22 +90,22 @@ int main(int argc, char** argv) {
   const ty::ui::MessageProcessingStats before = ty::ui::ProcessingStats();
   const double convertStart = Seconds();
   window.ConvertClick();
-  UpdateWindow(window.TextArea);
+  UpdateWindow(textArea);
   const double convertTime = Seconds() - convertStart;
   const ty::ui::MessageProcessingStats after = ty::ui::ProcessingStats();
 
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(window.TextArea)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(window.TextArea, text.data(), static_cast<int>(text.size()))));
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(textArea)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(textArea, text.data(), static_cast<int>(text.size()))));
 
   // The same kind of edit control, in the same place, given the same text.
   RECT rect;
-  GetWindowRect(window.TextArea, &rect);
+  GetWindowRect(textArea, &rect);
   MapWindowPoints(nullptr, window.hwnd(), reinterpret_cast<POINT*>(&rect), 2);
   HWND edit = CreateWindowExW(
-      static_cast<DWORD>(GetWindowLongPtrW(window.TextArea, GWL_EXSTYLE)), L"EDIT", L"",
-      static_cast<DWORD>(GetWindowLongPtrW(window.TextArea, GWL_STYLE)), rect.left, rect.top,
+      static_cast<DWORD>(GetWindowLongPtrW(textArea, GWL_EXSTYLE)), L"EDIT", L"",
+      static_cast<DWORD>(GetWindowLongPtrW(textArea, GWL_STYLE)), rect.left, rect.top,
       rect.right - rect.left, rect.bottom - rect.top, window.hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(edit, WM_SETFONT, SendMessageW(window.TextArea, WM_GETFONT, 0, 0), FALSE);
+  SendMessageW(edit, WM_SETFONT, SendMessageW(textArea, WM_GETFONT, 0, 0), FALSE);
   SetWindowPos(edit, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   const double editStart = Seconds();
   SetWindowTextA(edit, text.c_str());

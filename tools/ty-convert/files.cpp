@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
+
+#include "win/file_writer.h"
+#include "win/process.h"
 #else
 #include <unistd.h>
 #endif
@@ -60,19 +62,20 @@ bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, std::strin
 }
 
 bool WriteFileReplacing(const fs::path& path, const std::string& bytes, std::string& reason) {
+#ifdef _WIN32
+  unsigned long error = 0;
+  if (ty::WriteFileReplacing(path.wstring(), bytes, &error)) return true;
+  reason = WindowsReason(error);
+  return false;
+#else
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::random_device random;
   fs::path temp;
   FILE* file = nullptr;
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     temp = folder / ("~ty" + std::to_string(random() % 1000000) + ".tmp");
-#ifdef _WIN32
-    const int fd = _wopen(temp.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-#else
     const int fd = open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
     file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-#endif
     if (!file && errno != EEXIST) break;
   }
   if (!file) {
@@ -87,20 +90,6 @@ bool WriteFileReplacing(const fs::path& path, const std::string& bytes, std::str
     fs::remove(temp);
     return false;
   }
-#ifdef _WIN32
-  // A read-only file stays as it is, as it would with a direct write.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    reason = WindowsReason(ERROR_ACCESS_DENIED);
-    DeleteFileW(temp.c_str());
-    return false;
-  }
-  if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    reason = WindowsReason(GetLastError());
-    DeleteFileW(temp.c_str());
-    return false;
-  }
-#else
   // rename() would replace a file the user cannot write to whenever the folder is writable. A
   // file with no write permission at all is read-only for everybody, root included, as a
   // read-only file is on Windows.
@@ -116,23 +105,13 @@ bool WriteFileReplacing(const fs::path& path, const std::string& bytes, std::str
     fs::remove(temp);
     return false;
   }
-#endif
   return true;
+#endif
 }
 
 fs::path ExecutableFolder() {
 #ifdef _WIN32
-  std::wstring path(512, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return fs::path();
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return fs::path(path).parent_path();
+  return fs::path(ty::ExecutableFolder());
 #else
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);

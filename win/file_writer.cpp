@@ -1,4 +1,4 @@
-#include "files/text_file.h"
+#include "win/file_writer.h"
 
 #include <windows.h>
 
@@ -23,11 +23,15 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::wstring& path, std::string_view bytes) {
+bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsigned long* error) {
+  auto fail = [error](DWORD code) {
+    if (error) *error = code ? code : ERROR_WRITE_FAULT;
+    return false;
+  };
   // A read-only file stays as it is, as it would with a direct write.
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-    return false;
+    return fail(ERROR_ACCESS_DENIED);
   }
   const std::wstring folder = FolderOf(path);
   std::wstring temp;
@@ -37,15 +41,18 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view bytes) {
     file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return fail(GetLastError());
   const bool written = WriteAll(file, bytes) && FlushFileBuffers(file);
+  DWORD code = written ? 0 : GetLastError();
   const bool closed = CloseHandle(file) != 0;
+  if (!closed && code == 0) code = GetLastError();
   if (written && closed &&
       MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
+  if (code == 0) code = GetLastError();
   DeleteFileW(temp.c_str());
-  return false;
+  return fail(code);
 }
 
 }  // namespace ty

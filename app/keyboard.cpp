@@ -1,9 +1,9 @@
-// The keyboard, the system-menu items, the help and about boxes, and the way out.
+// The keyboard, the system-menu items, and the help and about boxes.
 
 #include <string>
 
 #include "app/main_window.h"
-#include "app/process.h"
+#include "win/process.h"
 #include "app/texts.h"
 
 #ifndef TY_ABOUT_SITE
@@ -122,7 +122,7 @@ void MainWindow::MainKeyDown(WPARAM key, int shiftState) {
       PostMessageW(hwnd(), WM_CLOSE, 0, 0);
       break;
     case VK_SPACE:
-      ClickIfEnabled(StopButton);
+      ClickIfEnabled(stopButton_);
       break;
     case VK_F1:
       HelpBox();
@@ -136,12 +136,12 @@ void MainWindow::MainKeyDown(WPARAM key, int shiftState) {
   if (shiftState != kCtrlFlag || !hwnd()) return;
   switch (key) {
     case 'A':
-      if (GetFocus() == TextArea) SendMessageW(TextArea, EM_SETSEL, 0, -1);
+      if (GetFocus() == textArea_) SendMessageW(textArea_, EM_SETSEL, 0, -1);
       break;
-    case 'D': ClickIfEnabled(ClearButton); break;
-    case 'O': ClickIfEnabled(LoadButton); break;
-    case 'R': ClickIfEnabled(ConvertButton); break;
-    case 'S': ClickIfEnabled(SaveButton); break;
+    case 'D': ClickIfEnabled(clearButton_); break;
+    case 'O': ClickIfEnabled(loadButton_); break;
+    case 'R': ClickIfEnabled(convertButton_); break;
+    case 'S': ClickIfEnabled(saveButton_); break;
   }
 }
 
@@ -156,29 +156,8 @@ bool MainWindow::SystemMenuCommand(UINT msg, WPARAM wParam) {
   return false;
 }
 
-void MainWindow::HelpBox() { MessageBoxW(hwnd(), HelpText().c_str(), kCaption, MB_OK | MB_ICONINFORMATION); }
+void MainWindow::HelpBox() { dialogs_.Tell(hwnd(), HelpText(), ui::MessageIcon::kInformation); }
 
-void MainWindow::AboutBox() { MessageBoxW(hwnd(), AboutText().c_str(), kCaption, MB_OK | MB_ICONINFORMATION); }
-
-bool MainWindow::ConfirmExit() {
-  if (ShowFullExit && PictureLoaded()) {
-    const bool yes = MessageBoxW(hwnd(), L"Выйти из программы?", kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
-    if (yes) PrepareExit();
-    TrimWorkingSet();
-    return yes;
-  }
-  PrepareExit();
-  return true;
-}
-
-void MainWindow::PrepareExit() {
-  StopRequested = true;
-  ++stopCount_;
-  ExchangeSettings(true);
-  exitPrepared_ = true;
-  // A running scan still reads the picture until its next check; it is released when the scan
-  // has returned. A session end that is then cancelled keeps it too (see WM_ENDSESSION).
-  if (runDepth_ == 0 && !inSessionQuery_) Picture = Image();
-}
+void MainWindow::AboutBox() { dialogs_.Tell(hwnd(), AboutText(), ui::MessageIcon::kInformation); }
 
 }  // namespace ty

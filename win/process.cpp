@@ -1,4 +1,4 @@
-#include "app/process.h"
+#include "win/process.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "settings/profile_file.h"
+#include "win/profile_file.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "files/picture_file.h"
+#include "win/picture_file.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "files/image_view.h"
+#include "ui/image_view.h"
 
 #include <windowsx.h>
 

@@ -1,0 +1,90 @@
+// Loading and clearing the picture, the image area's pop-up menu and double click, and the
+// settings window they open.
+
+#include "app/main_window.h"
+
+#include <commctrl.h>
+
+#include "ui/control.h"
+#include "win/picture_file.h"
+#include "win/process.h"
+
+namespace ty {
+
+namespace {
+constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
+constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
+}  // namespace
+
+void MainWindow::LoadImageClick() {
+  const std::optional<std::wstring> path =
+      dialogs_.OpenPath(hwnd(), ui::FileChoice{L"Точечное изображение (*.bmp)|*.bmp", L"Загрузить изображение..."});
+  if (path && !LoadPicture(*path)) dialogs_.Tell(hwnd(), kLoadFailed, ui::MessageIcon::kError);
+  TrimWorkingSet();
+}
+
+bool MainWindow::LoadPicture(const std::wstring& path) {
+  // One read: the picture that passed the test is the one kept.
+  BmpReadResult loaded = LoadPictureFile(path);
+  if (!loaded.ok() || loaded.image.Empty()) return false;
+  UsePicture(std::move(loaded.image));
+  imageArea_.SetSurfaceWidth(Picture().width);
+  imageArea_.SetSurfaceHeight(Picture().height);
+  SetWindowTextW(textArea_, L"");
+  ShowWindow(imageArea_.label(), SW_HIDE);
+  SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
+  EnterPhase(RunPhase::kPictureLoaded);
+  InvalidateRect(imageArea_.surface(), nullptr, FALSE);
+  return true;
+}
+
+void MainWindow::ClearImageClick() {
+  if (!options_.ShowDelImage || dialogs_.Ask(hwnd(), kClearQuestion)) ClearImage();
+  TrimWorkingSet();
+}
+
+void MainWindow::ClearImage() {
+  UsePicture(BlankPicture());
+  // Through 290 x 290, smaller than the view even with both bars, so that the bars go and
+  // the view returns to the corner before the blank square fills it exactly.
+  imageArea_.SetSurfaceWidth(290);
+  imageArea_.SetSurfaceHeight(290);
+  imageArea_.SetSurfaceWidth(kBlankPictureSize);
+  imageArea_.SetSurfaceHeight(kBlankPictureSize);
+  SetWindowTextW(textArea_, L"");
+  ShowWindow(imageArea_.label(), SW_SHOW);
+  SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
+  EnterPhase(RunPhase::kNoPicture);
+}
+
+void MainWindow::UsePicture(Image picture) {
+  picture_.Replace(std::move(picture));
+  imageArea_.surfaceWindow().SetPicture(&picture_.Current());
+}
+
+void MainWindow::ReleasePicture() {
+  // A scan that still reads the picture keeps it until it returns; the image area shows nothing.
+  picture_.Release();
+  imageArea_.surfaceWindow().SetPicture(&picture_.Current());
+}
+
+void MainWindow::ImageDblClick() { OpenSettings(); }
+
+void MainWindow::ShowImageMenu(POINT screen) {
+  TrackPopupMenu(imageMenu_.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, hwnd(), nullptr);
+}
+
+void MainWindow::OpenSettings() {
+  // Only while a picture is loaded and no conversion runs.
+  if (!IsWindowEnabled(imageArea_.hwnd()) || !settingsWindow_.hwnd()) return;
+  HWND focus = GetFocus();
+  EnableWindow(hwnd(), FALSE);
+  settingsWindow_.RunModal();
+  EnableWindow(hwnd(), TRUE);
+  PostMessageW(hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+  if (focus && ui::IsSameOrDescendant(hwnd(), focus)) SetFocus(focus);
+  settingsWindow_.Hide();
+  TrimWorkingSet();
+}
+
+}  // namespace ty

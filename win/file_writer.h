@@ -1,0 +1,15 @@
+#pragma once
+// Writing a file whole or not at all: a failure never leaves a half-written or emptied file
+// behind. TY.exe saves its text with it, ty-convert.exe its outputs.
+
+#include <string>
+#include <string_view>
+
+namespace ty {
+
+// Writes bytes to a new temporary file beside path, then puts it in path's place. False (and
+// the file at path as it was) when any step fails: a folder that cannot be written, a read-only
+// target, a full disk; *error then holds the system's error code.
+bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsigned long* error = nullptr);
+
+}  // namespace ty
