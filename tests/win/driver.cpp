@@ -347,50 +347,6 @@ std::vector<int> VisibleButtonIds(HWND dialog) {
   return ids;
 }
 
-// ---- Modal windows opened by a call on this thread ----
-
-ModalLog CallAnsweringDialogs(const std::function<void()>& call, const ModalAnswers& answers,
-                              DWORD timeoutMs) {
-  ModalLog log;
-  std::atomic<bool> returned{false};
-  std::thread helper([&] {
-    std::set<HWND> answered;
-    const ULONGLONG giveUp = GetTickCount64() + timeoutMs;
-    while (!returned) {
-      const bool late = GetTickCount64() > giveUp;
-      for (HWND dialog : Dialogs(GetCurrentProcessId())) {
-        if (late) {
-          // Whatever is still open would keep `call` from returning: close it.
-          log.timedOut = true;
-          PressDialogButton(dialog, IDCANCEL);
-          continue;
-        }
-        if (answered.count(dialog)) continue;
-        if (IsFileDialog(dialog)) {
-          answered.insert(dialog);
-          ++log.fileDialogs;
-          if (!answers.file) {
-            PressDialogButton(dialog, IDCANCEL);
-          } else if (!ChooseFile(dialog, *answers.file)) {
-            log.fileNameRefused = true;
-            PressDialogButton(dialog, IDCANCEL);
-          }
-        } else if (IsMessageBox(dialog)) {
-          answered.insert(dialog);
-          log.messageBoxes.push_back(
-              SeenMessageBox{MessageBoxText(dialog), WindowText(dialog), VisibleButtonIds(dialog)});
-          PressDialogButton(dialog, answers.messageBoxAnswer);
-        }
-      }
-      Sleep(10);
-    }
-  });
-  call();
-  returned = true;
-  helper.join();
-  return log;
-}
-
 // ---- The mouse ----
 
 void MouseInput(int x, int y, DWORD buttonFlags) {

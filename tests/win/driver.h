@@ -123,32 +123,6 @@ std::wstring MessageBoxText(HWND box);
 // The ids of the visible push buttons of a dialog, in ascending order.
 std::vector<int> VisibleButtonIds(HWND dialog);
 
-// ---- Modal windows opened by a call on this thread (in-process tests) ----
-
-struct SeenMessageBox {
-  std::wstring text;
-  std::wstring caption;
-  std::vector<int> buttons;
-};
-
-struct ModalAnswers {
-  // The path typed into every file dialog; none: the dialog is cancelled.
-  std::optional<std::wstring> file;
-  int messageBoxAnswer = IDOK;
-};
-
-struct ModalLog {
-  int fileDialogs = 0;
-  std::vector<SeenMessageBox> messageBoxes;
-  bool fileNameRefused = false;  // a file dialog whose name box could not be filled
-  bool timedOut = false;         // windows were still open after the timeout and were cancelled
-};
-
-// Runs `call` on this thread while another thread answers the dialogs and message boxes of this
-// process that appear until `call` returns.
-ModalLog CallAnsweringDialogs(const std::function<void()>& call, const ModalAnswers& answers,
-                              DWORD timeoutMs = 20000);
-
 // ---- The mouse: real input, which goes to whatever window is under the pointer ----
 
 // Moves the pointer to a screen point, with optional button flags (MOUSEEVENTF_LEFTDOWN...) in

@@ -14,6 +14,7 @@
 #include "core/image.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/win/driver.h"
+#include "tests/win/keys.h"
 #include "tests/win/main_window_view.h"
 #include "tests/win/pictures.h"
 
@@ -104,75 +105,6 @@ inline std::wstring FullWindowText(HWND hwnd) {
 inline std::wstring FullMessageBoxText(HWND box) {
   return FullWindowText(FindDescendantById(box, 0xFFFF, L"Static"));
 }
-
-// ---- Real key presses ----
-
-// The key goes to the thread of the foreground window, and that thread's GetKeyState follows it as
-// the messages are taken from its queue.
-inline INPUT KeyInput(WORD vk, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = vk;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return input;
-}
-
-// A chord: the modifiers are pressed in order, the key is pressed and released, and the modifiers
-// are released in reverse order.
-struct Keys {
-  std::vector<WORD> held;
-  WORD key = 0;
-};
-
-inline std::string KeyName(WORD vk) {
-  switch (vk) {
-    case VK_CONTROL:
-      return "Ctrl";
-    case VK_SHIFT:
-      return "Shift";
-    case VK_MENU:
-      return "Alt";
-    case VK_ESCAPE:
-      return "Esc";
-    case VK_SPACE:
-      return "Space";
-    case VK_TAB:
-      return "Tab";
-    case VK_CAPITAL:
-      return "CapsLock";
-  }
-  if (vk >= VK_F1 && vk <= VK_F12) return "F" + std::to_string(vk - VK_F1 + 1);
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, static_cast<char>(vk));
-  return "key " + std::to_string(vk);
-}
-
-inline std::string KeysName(const Keys& keys) {
-  std::string name;
-  for (WORD vk : keys.held) name += KeyName(vk) + "+";
-  return name + KeyName(keys.key);
-}
-
-inline std::vector<INPUT> ChordInputs(const Keys& keys) {
-  std::vector<INPUT> inputs;
-  for (WORD vk : keys.held) inputs.push_back(KeyInput(vk, false));
-  inputs.push_back(KeyInput(keys.key, false));
-  inputs.push_back(KeyInput(keys.key, true));
-  for (auto vk = keys.held.rbegin(); vk != keys.held.rend(); ++vk) inputs.push_back(KeyInput(*vk, true));
-  return inputs;
-}
-
-// Presses one chord after the other, as one piece of input.
-inline bool PressKeys(const std::vector<Keys>& chords) {
-  std::vector<INPUT> inputs;
-  for (const Keys& keys : chords) {
-    const std::vector<INPUT> chord = ChordInputs(keys);
-    inputs.insert(inputs.end(), chord.begin(), chord.end());
-  }
-  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
-inline bool PressKeys(const Keys& keys) { return PressKeys(std::vector<Keys>{keys}); }
 
 // Caps Lock as this thread's key state has it: for a thread that takes the keyboard input, as of
 // the last key message it took; for any other, as the system's keyboard has it now.

@@ -8,57 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_window.h"
+#include "app/settings_window.h"
 #include "tests/win/driver.h"
+#include "tests/win/keys.h"
 
 namespace ty::testing {
-
-// ---- The keyboard: real input, which goes to the focused window of the foreground window ----
-
-inline void KeyInput(WORD vk, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = vk;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-  switch (vk) {
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_HOME:
-    case VK_END:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_INSERT:
-    case VK_DELETE:
-      input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-      break;
-  }
-  if (up) input.ki.dwFlags |= KEYEVENTF_KEYUP;
-  SendInput(1, &input, sizeof input);
-}
-
-// Presses and releases a key while the modifiers are held down.
-inline void PressKey(WORD vk, std::initializer_list<WORD> modifiers = {}) {
-  for (WORD m : modifiers) KeyInput(m, false);
-  KeyInput(vk, false);
-  KeyInput(vk, true);
-  for (auto m = modifiers.end(); m != modifiers.begin();) KeyInput(*--m, true);
-}
-
-// Types text character by character, each as a press and a release.
-inline void TypeText(const std::wstring& text) {
-  for (wchar_t ch : text) {
-    INPUT input[2]{};
-    for (INPUT& i : input) {
-      i.type = INPUT_KEYBOARD;
-      i.ki.wScan = ch;
-      i.ki.dwFlags = KEYEVENTF_UNICODE;
-    }
-    input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof input[0]);
-  }
-}
 
 // The focused window of a thread of any process.
 inline HWND FocusOfThread(DWORD threadId) {

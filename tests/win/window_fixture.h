@@ -1,6 +1,7 @@
 #pragma once
 // The main window made in the test process, shown and painted, its messages processed by the
-// program's own message processing (message filters included).
+// program's own message processing (message filters included). Its questions, messages and file
+// dialogs are answered by the stand-in `dialogs`.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "tests/win/dialog_watcher.h"
 #include "tests/win/driver.h"
 #include "tests/win/main_window_view.h"
+#include "tests/win/scripted_dialogs.h"
 #include "ui/message_loop.h"
 
 namespace ty::testing {
@@ -41,27 +44,28 @@ class MainWindowTest : public ::testing::Test {
   MainWindowView View() const { return MainWindowView::Of(controls); }
 
   // A click on "Загрузить изображение..." answered with the path in the open dialog (none:
-  // cancelled) and OK in any message box.
-  ModalLog Load(const std::optional<std::wstring>& path) {
-    ModalAnswers answers;
-    answers.file = path;
-    ModalLog log = CallAnsweringDialogs([&] { window.LoadImageClick(); }, answers);
+  // cancelled); the messages it gave, as texts.
+  std::vector<std::wstring> Load(const std::optional<std::wstring>& path) {
+    dialogs.ClearCalls();
+    dialogs.path = path;
+    window.LoadImageClick();
     Pump();
-    EXPECT_FALSE(log.timedOut);
-    EXPECT_FALSE(log.fileNameRefused);
-    EXPECT_EQ(log.fileDialogs, 1);
-    return log;
+    EXPECT_EQ(dialogs.Count(DialogCall::Kind::kOpenPath), 1u);
+    std::vector<std::wstring> messages;
+    for (const DialogCall& c : dialogs.Of(DialogCall::Kind::kMessage)) messages.push_back(c.text);
+    return messages;
   }
 
   // Loads a file that must load without any message.
   void LoadOrFail(const std::wstring& path) {
     ASSERT_FALSE(path.empty());
-    ModalLog log = Load(path);
-    ASSERT_TRUE(log.messageBoxes.empty()) << Utf8(log.messageBoxes.front().text);
+    const std::vector<std::wstring> messages = Load(path);
+    ASSERT_TRUE(messages.empty()) << Utf8(messages.front());
   }
 
   TempFolder folder;
-  MainWindow window;
+  ScriptedDialogs dialogs;
+  MainWindow window{dialogs};
   MainWindowControls controls;
 };
 

@@ -18,7 +18,7 @@
 
 #include "app/main_window.h"
 #include "app/texts.h"
-#include "settings/settings_window.h"
+#include "app/settings_window.h"
 #include "tests/win/keyboard_support.h"
 #include "ui/message_loop.h"
 

@@ -15,7 +15,7 @@
 #include "app/main_window.h"
 #include "core/ini_text.h"
 #include "core/settings_file.h"
-#include "settings/settings_window.h"
+#include "app/settings_window.h"
 #include "tests/win/main_window_view.h"
 #include "tests/win/pictures.h"
 #include "tests/win/settings_support.h"
