@@ -70,9 +70,9 @@ TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheMessageAndAllocate
     SCOPED_TRACE(Utf8(c.name));
     const std::wstring path = folder.File(c.name);
     ASSERT_TRUE(WriteWholeFile(path, Hostile(c.fields)));
-    const ModalLog log = Load(path);
-    ASSERT_EQ(log.messageBoxes.size(), 1u);
-    EXPECT_EQ(log.messageBoxes[0].text, kLoadFailed);
+    const std::vector<std::wstring> messages = Load(path);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], kLoadFailed);
     EXPECT_EQ(View(), loaded) << "the earlier picture must stay loaded";
   }
   // None of them may have grown the process by anything near a picture of its claimed size.
@@ -89,7 +89,7 @@ TEST_F(Hardening, APictureFileGoneBeforeItIsReadChangesNothing) {
 }
 
 TEST_F(Hardening, TheSessionEndingDuringARunStopsItAndReleasesThePictureAfterTheScan) {
-  window.SettingsFile = folder.File(L"TY.ini");
+  window.SetSettingsFile(folder.File(L"TY.ini"));
   // 8192 x 8192 red pixels at one bit each: a run long enough to process messages many times.
   BmpFields f;
   f.width = 8192;
@@ -104,9 +104,9 @@ TEST_F(Hardening, TheSessionEndingDuringARunStopsItAndReleasesThePictureAfterThe
   PostMessageW(window.hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
   window.ConvertClick();
   Pump();
-  EXPECT_TRUE(window.StopRequested);
-  EXPECT_TRUE(window.Picture.pixels.empty()) << "the picture is released once the scan has returned";
-  EXPECT_NE(GetFileAttributesW(window.SettingsFile.c_str()), INVALID_FILE_ATTRIBUTES) << "TY.ini written";
+  EXPECT_TRUE(window.StopRequested());
+  EXPECT_TRUE(window.Picture().pixels.empty()) << "the picture is released once the scan has returned";
+  EXPECT_NE(GetFileAttributesW(window.SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES) << "TY.ini written";
   EXPECT_FALSE(IsWindowEnabled(controls.save)) << "a stopped run puts no text";
 }
 

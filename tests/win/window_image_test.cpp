@@ -43,7 +43,7 @@ class PictureTest : public MainWindowTest {
     SendMessageW(controls.progress, PBM_SETPOS, 40, 0);
   }
 
-  // Picks a picture file through the real open dialog.
+  // Picks a picture file as the user would in the open dialog.
   void LoadPicture(int width, int height) { LoadOrFail(WriteQuadrantPicture(folder, width, height)); }
 
   void Scroll(int bar, int request) {
@@ -98,11 +98,12 @@ TEST_F(Loading, RefusedFileShowsTheMessageAndChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(GetFileAttributesW(c.path.c_str()), INVALID_FILE_ATTRIBUTES);
-    const ModalLog log = Load(c.path);
-    ASSERT_EQ(log.messageBoxes.size(), 1u);
-    EXPECT_EQ(Utf8(log.messageBoxes[0].text), Utf8(kRefusedText));
-    EXPECT_EQ(Utf8(log.messageBoxes[0].caption), "Tessary");
-    EXPECT_EQ(log.messageBoxes[0].buttons, std::vector<int>{IDOK});
+    const std::vector<std::wstring> messages = Load(c.path);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Utf8(messages[0]), Utf8(kRefusedText));
+    const DialogCall message = dialogs.Of(DialogCall::Kind::kMessage).at(0);
+    EXPECT_EQ(message.icon, ui::MessageIcon::kError);
+    EXPECT_EQ(message.owner, window.hwnd());
     EXPECT_EQ(View(), before);
   }
   CloseHandle(holder);
@@ -110,13 +111,13 @@ TEST_F(Loading, RefusedFileShowsTheMessageAndChangesNothing) {
 
 TEST_F(Loading, CancellingTheDialogChangesNothing) {
   const MainWindowView start = View();
-  EXPECT_TRUE(Load(std::nullopt).messageBoxes.empty());
+  EXPECT_TRUE(Load(std::nullopt).empty());
   EXPECT_EQ(View(), start) << "without a picture";
 
   LoadPicture(100, 50);
   PretendConverted();
   const MainWindowView converted = View();
-  EXPECT_TRUE(Load(std::nullopt).messageBoxes.empty());
+  EXPECT_TRUE(Load(std::nullopt).empty());
   EXPECT_EQ(View(), converted) << "with a picture and its text";
 }
 
@@ -322,34 +323,32 @@ TEST_F(Clearing, ScrolledPictureGivesWayToTheBlackSquareAtTheCorner) {
 }
 
 TEST_F(Clearing, WithTheQuestionOnOnlyYesClears) {
-  window.ShowDelImage = true;
-  struct Case {
-    int answer;
-    bool clears;
-  };
-  for (const Case& c : {Case{IDNO, false}, Case{IDYES, true}}) {
-    SCOPED_TRACE(c.answer == IDYES ? "yes" : "no");
+  AppOptions options = window.Options();
+  options.ShowDelImage = true;
+  window.ApplyOptions(options);
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
     LoadPicture(100, 50);
     PretendConverted();
     const MainWindowView before = View();
-    ModalAnswers answers;
-    answers.messageBoxAnswer = c.answer;
-    const ModalLog log = CallAnsweringDialogs([&] { window.ClearImageClick(); }, answers);
+    dialogs.ClearCalls();
+    dialogs.answers = {yes};
+    window.ClearImageClick();
     Pump();
-    EXPECT_FALSE(log.timedOut);
-    ASSERT_EQ(log.messageBoxes.size(), 1u);
-    EXPECT_EQ(Utf8(log.messageBoxes[0].text), "Очистить изображение?");
-    EXPECT_EQ(Utf8(log.messageBoxes[0].caption), "Tessary");
-    EXPECT_EQ(log.messageBoxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
-    EXPECT_EQ(View(), c.clears ? MainWindowView::NoPicture() : before);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, DialogCall::Kind::kQuestion);
+    EXPECT_EQ(Utf8(dialogs.calls[0].text), "Очистить изображение?");
+    EXPECT_EQ(dialogs.calls[0].owner, window.hwnd());
+    EXPECT_EQ(View(), yes ? MainWindowView::NoPicture() : before);
   }
 }
 
 TEST_F(Clearing, WithTheQuestionOffClearsAtOnce) {
   LoadPicture(100, 50);
-  const ModalLog log = CallAnsweringDialogs([&] { window.ClearImageClick(); }, ModalAnswers{});
+  dialogs.ClearCalls();
+  window.ClearImageClick();
   Pump();
-  EXPECT_TRUE(log.messageBoxes.empty());
+  EXPECT_TRUE(dialogs.calls.empty());
   EXPECT_EQ(View(), MainWindowView::NoPicture());
 }
 

@@ -1,6 +1,8 @@
 // The keyboard of the main window, its system-menu items, the help and about boxes, and the way
 // out: the question before the exit and the end of the Windows session. Keys are real input, so
-// that the program reads the modifiers from the keyboard state as it does for a user.
+// that the program reads the modifiers from the keyboard state as it does for a user. The
+// program's boxes and file dialogs are answered by the stand-in, which records them; the settings
+// window, a real window of the program, is seen on the screen and closed with Esc.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,19 +10,19 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/texts.h"
 #include "app/settings_window.h"
+#include "app/texts.h"
+#include "tests/win/dialog_watcher.h"
 #include "tests/win/keyboard_support.h"
+#include "tests/win/keys.h"
+#include "tests/win/scripted_dialogs.h"
 #include "ui/message_loop.h"
+#include "ui/user_dialogs.h"
 
 namespace ty::testing::keyboard {
 namespace {
@@ -103,72 +105,37 @@ TEST(KeyShiftState, IsTheSetOfPressedModifiersAndMouseButtonsAndCapsLock) {
   }
 }
 
-// ---- Windows that a command opens on this thread ----
+// ---- What a command opens ----
 
+using Kind = DialogCall::Kind;
+
+// What a command opened: the program's questions, messages and file dialogs as the stand-in
+// recorded them, and the real windows of this process that appeared on the screen meanwhile (the
+// settings window; a box that went around the stand-in would show here too).
 struct Opened {
-  std::wstring className;
-  std::wstring title;
-  std::wstring text;  // of a message box
-  std::vector<int> buttons;
-  BoxIcon icon = BoxIcon::kNone;
-  HWND owner = nullptr;
+  std::vector<DialogCall> calls;
+  std::vector<SeenWindow> windows;
+  bool empty() const { return calls.empty() && windows.empty(); }
 };
 
-std::string Describe(const std::vector<Opened>& opened) {
+std::string Describe(const Opened& opened) {
   std::string out;
-  for (const Opened& o : opened) out += "[" + Utf8(o.className) + " \"" + Utf8(o.title) + "\"] ";
+  for (const DialogCall& c : opened.calls) {
+    out += std::string("[") + KindName(c.kind) + " \"" + Utf8(c.text.substr(0, 40)) + "\"] ";
+  }
+  for (const SeenWindow& w : opened.windows) out += "[" + Utf8(w.className) + " \"" + Utf8(w.caption) + "\"] ";
   return out.empty() ? "nothing" : out;
 }
 
-// Runs `call` on this thread while another thread notes every window of this process that it
-// opens, and closes it: a message box is answered, a file dialog and the settings window are
-// closed with Esc.
-std::vector<Opened> Watching(const std::function<void()>& call, int answer = IDOK) {
-  std::vector<Opened> opened;
-  std::atomic<bool> returned{false};
-  bool timedOut = false;
-  std::thread watcher([&] {
-    std::set<HWND> seen;
-    const ULONGLONG giveUp = GetTickCount64() + 20000;
-    while (!returned) {
-      const bool late = GetTickCount64() > giveUp;
-      for (HWND w : TopLevelWindows(GetCurrentProcessId())) {
-        const std::wstring cls = ClassName(w);
-        const bool settings = cls == kSettingsWindowClass;
-        if (late && (cls == L"#32770" || settings)) {
-          timedOut = true;
-          for (int id : {IDCANCEL, IDNO, IDOK}) PressDialogButton(w, id);
-          PostMessageW(w, WM_CLOSE, 0, 0);
-          continue;
-        }
-        if (seen.count(w) || (cls != L"#32770" && !settings)) continue;
-        Opened o;
-        o.className = cls;
-        o.title = WindowText(w);
-        o.owner = GetWindow(w, GW_OWNER);
-        if (settings || IsFileDialog(w)) {
-          // Closed with Esc, as a user closes them: the key comes after every key pressed before it.
-          WaitUntil([&] { return GetForegroundWindow() == w; }, 5000);
-          PressKeys(Keys{{}, VK_ESCAPE});
-        } else if (IsMessageBox(w)) {
-          o.text = FullMessageBoxText(w);
-          o.buttons = VisibleButtonIds(w);
-          o.icon = ShownIcon(w);
-          PressDialogButton(w, answer);
-        } else {
-          continue;  // not yet filled
-        }
-        seen.insert(w);
-        opened.push_back(o);
-      }
-      Sleep(10);
-    }
-  });
-  call();
-  returned = true;
-  watcher.join();
-  EXPECT_FALSE(timedOut) << "windows were left open: " << Describe(opened);
-  return opened;
+// The settings window is closed with Esc, as a user closes it: the key comes after every key
+// pressed before it. Any other window (none should appear) is closed neutrally.
+void CloseWithEsc(const SeenWindow& w) {
+  if (w.className != kSettingsWindowClass) {
+    CloseNeutrally(w);
+    return;
+  }
+  WaitUntil([&] { return GetForegroundWindow() == w.hwnd; }, 5000);
+  PressKeys(Keys{{}, VK_ESCAPE});
 }
 
 void Pump() { ui::ProcessPendingMessages(); }
@@ -227,20 +194,24 @@ void ReleaseHeldKeys() {
   EXPECT_EQ(MainWindow::ShiftState() & ~MainWindow::kCapsLockFlag, 0);
 }
 
-// The program's two windows, made as the program makes them, with their settings file in a
-// temporary folder.
+// Who answers the program's boxes: the stand-in, or the system's real message boxes.
+enum class Boxes { kStandIn, kReal };
+
+// The main window with the settings window it owns, made as the program makes them, with their
+// settings file in a temporary folder.
 class Session {
  public:
   // `ini`: the settings file's text before the start; none: no file.
-  explicit Session(const char* ini = nullptr) {
+  explicit Session(const char* ini = nullptr, Boxes boxes = Boxes::kStandIn)
+      : window(boxes == Boxes::kReal ? static_cast<ui::UserDialogs&>(systemDialogs)
+                                     : static_cast<ui::UserDialogs&>(dialogs)) {
     if (ini) {
       EXPECT_TRUE(WriteWholeFile(SettingsPath(), Bytes(ini)));
     }
     iniBefore = FileState::Of(SettingsPath());
     if (!window.Create()) return;
-    window.SettingsFile = SettingsPath();
-    if (!settings.Create(window.hwnd())) return;
-    window.settingsWindow = &settings;
+    // Read when the window is first shown.
+    window.SetSettingsFile(SettingsPath());
     ShowWindow(window.hwnd(), SW_SHOWNORMAL);
     SetForegroundWindow(window.hwnd());
     UpdateWindow(window.hwnd());
@@ -250,7 +221,7 @@ class Session {
     SetCapsLock(false);
   }
 
-  bool ready() const { return controls.complete() && settings.hwnd() != nullptr; }
+  bool ready() { return controls.complete() && window.Settings().hwnd() != nullptr; }
   std::wstring SettingsPath() const { return folder.File(L"TY.ini"); }
   MainWindowView View() const { return MainWindowView::Of(controls); }
 
@@ -270,24 +241,35 @@ class Session {
     return EditText(controls.text) == StripesText(kPictureWidth, kPictureHeight);
   }
 
+  // Runs `call`; a question is answered `yes`, a file dialog is cancelled.
+  Opened Watching(const std::function<void()>& call, bool yes = true) {
+    dialogs.ClearCalls();
+    dialogs.answers.clear();
+    dialogs.yes = yes;
+    dialogs.path.reset();
+    const SeenLog seen = CallAnswering(call, CloseWithEsc, {kSettingsWindowClass}, 20000);
+    Opened opened{dialogs.calls, seen.windows};
+    EXPECT_FALSE(seen.timedOut) << "windows were left open: " << Describe(opened);
+    return opened;
+  }
+
   // Presses the chords one after the other with the main window in front.
-  std::vector<Opened> Press(const std::vector<Keys>& chords, int answer = IDOK) {
+  Opened Press(const std::vector<Keys>& chords, bool yes = true) {
     SetForegroundWindow(window.hwnd());
     return Watching(
         [&] {
           EXPECT_TRUE(PressKeys(chords));
           PumpInput();
         },
-        answer);
+        yes);
   }
-  std::vector<Opened> Press(const Keys& keys, int answer = IDOK) {
-    return Press(std::vector<Keys>{keys}, answer);
-  }
+  Opened Press(const Keys& keys, bool yes = true) { return Press(std::vector<Keys>{keys}, yes); }
 
   TempFolder folder;
   FileState iniBefore;
+  ScriptedDialogs dialogs;
+  ui::SystemDialogs systemDialogs;
   MainWindow window;
-  SettingsWindow settings;
   MainWindowControls controls;
 };
 
@@ -300,21 +282,33 @@ MainWindowView ConvertedView() {
   return v;
 }
 
-void ExpectBox(const std::vector<Opened>& opened, HWND owner, const std::wstring& text,
-               const std::vector<int>& buttons, BoxIcon icon) {
-  ASSERT_EQ(opened.size(), 1u) << Describe(opened);
-  const Opened& box = opened.front();
-  EXPECT_EQ(Utf8(box.text), Utf8(text));
-  EXPECT_EQ(Utf8(box.title), "Tessary");
-  EXPECT_EQ(box.buttons, buttons);
-  EXPECT_EQ(box.icon, icon);
-  EXPECT_EQ(box.owner, owner);
+const char* IconName(ui::MessageIcon icon) {
+  return icon == ui::MessageIcon::kError ? "error" : "information";
 }
 
-using W = MainWindow;
+// Exactly one thing was asked through the stand-in, and nothing else showed on the screen: a
+// question, message or file dialog (its title as the text) owned by `owner`.
+void ExpectOne(const Opened& opened, Kind kind, HWND owner, const std::wstring& text,
+               ui::MessageIcon icon = ui::MessageIcon::kInformation) {
+  ASSERT_EQ(opened.calls.size(), 1u) << Describe(opened);
+  EXPECT_TRUE(opened.windows.empty()) << Describe(opened);
+  const DialogCall& call = opened.calls.front();
+  EXPECT_STREQ(KindName(call.kind), KindName(kind));
+  EXPECT_EQ(Utf8(call.text), Utf8(text));
+  if (kind == Kind::kMessage) {
+    EXPECT_STREQ(IconName(call.icon), IconName(icon));
+  }
+  EXPECT_EQ(call.owner, owner);
+}
+
+void ExpectInformation(const Opened& opened, HWND owner, const std::wstring& text) {
+  ExpectOne(opened, Kind::kMessage, owner, text, ui::MessageIcon::kInformation);
+}
+
 constexpr WORD kCtrl = VK_CONTROL;
 constexpr WORD kShift = VK_SHIFT;
 constexpr WORD kAlt = VK_MENU;
+using C = MainWindowControls;
 
 // ---- Help and about ----
 
@@ -338,11 +332,55 @@ TEST(HelpAndAboutKeys, F1ShowsHelpAndF2AboutWhateverModifiersAreHeld) {
     SetFocus(c.converted ? s.controls.text : s.controls.load);
     const HWND focus = GetFocus();
     const MainWindowView before = s.View();
-    const std::vector<Opened> opened = s.Press(c.keys);
-    ExpectBox(opened, s.window.hwnd(), c.help ? ExpectedHelpText() : ExpectedAboutText(), {IDOK},
-              BoxIcon::kInformation);
+    ExpectInformation(s.Press(c.keys), s.window.hwnd(), c.help ? ExpectedHelpText() : ExpectedAboutText());
     EXPECT_EQ(s.View(), before);
     EXPECT_EQ(GetFocus(), focus);
+  }
+}
+
+// The boxes as the system shows them: the whole text, the information icon drawn, owned by the
+// main window, and the focus back where it was once the box is closed.
+TEST(HelpAndAboutKeys, RealBoxesShowTheWholeTextWithTheInformationIconAndGiveTheFocusBack) {
+  Session s(nullptr, Boxes::kReal);
+  ASSERT_TRUE(s.ready());
+  ASSERT_TRUE(s.Load());
+  ASSERT_TRUE(s.Convert());
+  struct Case {
+    Keys keys;
+    bool help;
+  };
+  for (const Case& c : {Case{{{}, VK_F1}, true}, Case{{{}, VK_F2}, false}}) {
+    SCOPED_TRACE(KeysName(c.keys));
+    SetFocus(s.controls.text);
+    SetForegroundWindow(s.window.hwnd());
+    std::wstring text;
+    BoxIcon icon = BoxIcon::kNone;
+    const SeenLog seen = CallAnswering(
+        [&] {
+          EXPECT_TRUE(PressKeys(c.keys));
+          PumpInput();
+        },
+        [&](const SeenWindow& w) {
+          if (w.messageBox) {
+            text = FullMessageBoxText(w.hwnd);
+            icon = ShownIcon(w.hwnd);
+            PressDialogButton(w.hwnd, IDOK);
+          } else {
+            CloseNeutrally(w);
+          }
+        },
+        {kSettingsWindowClass}, 20000);
+    EXPECT_FALSE(seen.timedOut);
+    ASSERT_EQ(seen.windows.size(), 1u);
+    const SeenWindow& box = seen.windows.front();
+    EXPECT_TRUE(box.messageBox) << Utf8(box.className);
+    EXPECT_EQ(Utf8(box.caption), "Tessary");
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(box.owner, s.window.hwnd());
+    EXPECT_EQ(Utf8(text), Utf8(c.help ? ExpectedHelpText() : ExpectedAboutText()));
+    EXPECT_EQ(icon, BoxIcon::kInformation);
+    EXPECT_EQ(GetFocus(), s.controls.text);
+    EXPECT_EQ(s.View(), ConvertedView());
   }
 }
 
@@ -361,13 +399,12 @@ TEST(HelpAndAboutKeys, SystemMenuCommandsShowTheSameBoxesComparingTheWholeComman
   ASSERT_TRUE(s.ready());
   for (const Case& c : cases) {
     SCOPED_TRACE("command " + std::to_string(c.command));
-    const std::vector<Opened> opened =
-        Watching([&] { SendMessageW(s.window.hwnd(), WM_SYSCOMMAND, c.command, 0); });
+    const Opened opened = s.Watching([&] { SendMessageW(s.window.hwnd(), WM_SYSCOMMAND, c.command, 0); });
     if (!c.text) {
       EXPECT_TRUE(opened.empty()) << Describe(opened);
       continue;
     }
-    ExpectBox(opened, s.window.hwnd(), *c.text, {IDOK}, BoxIcon::kInformation);
+    ExpectInformation(opened, s.window.hwnd(), *c.text);
   }
   EXPECT_EQ(s.View(), MainWindowView::NoPicture());
 }
@@ -386,8 +423,7 @@ TEST(HelpAndAboutKeys, ItemsChosenInTheOpenSystemMenuShowTheirBoxes) {
     std::vector<Keys> chords = {Keys{{kAlt}, VK_SPACE}};
     for (int i = 0; i < c.ups; ++i) chords.push_back(Keys{{}, VK_UP});
     chords.push_back(Keys{{}, VK_RETURN});
-    ExpectBox(s.Press(chords), s.window.hwnd(), c.help ? ExpectedHelpText() : ExpectedAboutText(), {IDOK},
-              BoxIcon::kInformation);
+    ExpectInformation(s.Press(chords), s.window.hwnd(), c.help ? ExpectedHelpText() : ExpectedAboutText());
   }
 }
 
@@ -411,41 +447,41 @@ const char* StageName(Stage stage) {
 TEST(KeyShortcuts, ClickTheirButtonsOnlyWhenEnabledAndWithExactlyCtrlHeld) {
   struct Case {
     Stage stage;
-    HWND W::*focus;
+    HWND C::*focus;
     bool capsLock;
     Keys keys;
     Effect effect;
   };
   const Case cases[] = {
-      {Stage::kStart, &W::LoadButton, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
-      {Stage::kStart, &W::LoadButton, false, {{kCtrl, kShift}, 'O'}, Effect::kNothing},
-      {Stage::kStart, &W::LoadButton, true, {{kCtrl}, 'O'}, Effect::kNothing},
-      {Stage::kStart, &W::LoadButton, false, {{kCtrl, kAlt}, 'O'}, Effect::kNothing},
-      {Stage::kStart, &W::LoadButton, false, {{}, 'O'}, Effect::kNothing},
-      {Stage::kStart, &W::LoadButton, false, {{kCtrl}, 'S'}, Effect::kNothing},
-      {Stage::kStart, &W::LoadButton, false, {{kCtrl}, 'R'}, Effect::kNothing},
-      {Stage::kStart, &W::LoadButton, false, {{kCtrl}, 'D'}, Effect::kNothing},
-      {Stage::kLoaded, &W::ConvertButton, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
-      {Stage::kLoaded, &W::LoadButton, false, {{kCtrl}, 'D'}, Effect::kCleared},
-      {Stage::kLoaded, &W::LoadButton, false, {{kCtrl, kShift}, 'D'}, Effect::kNothing},
-      {Stage::kLoaded, &W::LoadButton, true, {{kCtrl}, 'D'}, Effect::kNothing},
-      {Stage::kLoaded, &W::LoadButton, false, {{kCtrl}, 'S'}, Effect::kNothing},
-      {Stage::kLoaded, &W::ClearButton, false, {{kCtrl}, 'R'}, Effect::kConverted},
-      {Stage::kLoaded, &W::ClearButton, true, {{kCtrl}, 'R'}, Effect::kNothing},
-      {Stage::kLoaded, &W::ClearButton, false, {{kCtrl, kShift}, 'R'}, Effect::kNothing},
-      {Stage::kConverted, &W::TextArea, false, {{kCtrl}, 'S'}, Effect::kSaveDialog},
-      {Stage::kConverted, &W::TextArea, false, {{kCtrl, kShift}, 'S'}, Effect::kNothing},
-      {Stage::kConverted, &W::TextArea, true, {{kCtrl}, 'S'}, Effect::kNothing},
-      {Stage::kConverted, &W::ConvertButton, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
-      {Stage::kConverted, &W::TextArea, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
-      {Stage::kConverted, &W::LoadButton, false, {{kCtrl}, 'D'}, Effect::kCleared},
+      {Stage::kStart, &C::load, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
+      {Stage::kStart, &C::load, false, {{kCtrl, kShift}, 'O'}, Effect::kNothing},
+      {Stage::kStart, &C::load, true, {{kCtrl}, 'O'}, Effect::kNothing},
+      {Stage::kStart, &C::load, false, {{kCtrl, kAlt}, 'O'}, Effect::kNothing},
+      {Stage::kStart, &C::load, false, {{}, 'O'}, Effect::kNothing},
+      {Stage::kStart, &C::load, false, {{kCtrl}, 'S'}, Effect::kNothing},
+      {Stage::kStart, &C::load, false, {{kCtrl}, 'R'}, Effect::kNothing},
+      {Stage::kStart, &C::load, false, {{kCtrl}, 'D'}, Effect::kNothing},
+      {Stage::kLoaded, &C::convert, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
+      {Stage::kLoaded, &C::load, false, {{kCtrl}, 'D'}, Effect::kCleared},
+      {Stage::kLoaded, &C::load, false, {{kCtrl, kShift}, 'D'}, Effect::kNothing},
+      {Stage::kLoaded, &C::load, true, {{kCtrl}, 'D'}, Effect::kNothing},
+      {Stage::kLoaded, &C::load, false, {{kCtrl}, 'S'}, Effect::kNothing},
+      {Stage::kLoaded, &C::clear, false, {{kCtrl}, 'R'}, Effect::kConverted},
+      {Stage::kLoaded, &C::clear, true, {{kCtrl}, 'R'}, Effect::kNothing},
+      {Stage::kLoaded, &C::clear, false, {{kCtrl, kShift}, 'R'}, Effect::kNothing},
+      {Stage::kConverted, &C::text, false, {{kCtrl}, 'S'}, Effect::kSaveDialog},
+      {Stage::kConverted, &C::text, false, {{kCtrl, kShift}, 'S'}, Effect::kNothing},
+      {Stage::kConverted, &C::text, true, {{kCtrl}, 'S'}, Effect::kNothing},
+      {Stage::kConverted, &C::convert, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
+      {Stage::kConverted, &C::text, false, {{kCtrl}, 'O'}, Effect::kOpenDialog},
+      {Stage::kConverted, &C::load, false, {{kCtrl}, 'D'}, Effect::kCleared},
       // Ctrl+P: the accelerator of the picture's menu item, whatever Caps Lock says.
-      {Stage::kLoaded, &W::LoadButton, false, {{kCtrl}, 'P'}, Effect::kSettings},
-      {Stage::kLoaded, &W::LoadButton, true, {{kCtrl}, 'P'}, Effect::kSettings},
-      {Stage::kLoaded, &W::LoadButton, false, {{kCtrl, kShift}, 'P'}, Effect::kNothing},
-      {Stage::kLoaded, &W::LoadButton, false, {{kCtrl, kAlt}, 'P'}, Effect::kNothing},
-      {Stage::kConverted, &W::TextArea, false, {{kCtrl}, 'P'}, Effect::kSettings},
-      {Stage::kStart, &W::LoadButton, false, {{kCtrl}, 'P'}, Effect::kNothing},
+      {Stage::kLoaded, &C::load, false, {{kCtrl}, 'P'}, Effect::kSettings},
+      {Stage::kLoaded, &C::load, true, {{kCtrl}, 'P'}, Effect::kSettings},
+      {Stage::kLoaded, &C::load, false, {{kCtrl, kShift}, 'P'}, Effect::kNothing},
+      {Stage::kLoaded, &C::load, false, {{kCtrl, kAlt}, 'P'}, Effect::kNothing},
+      {Stage::kConverted, &C::text, false, {{kCtrl}, 'P'}, Effect::kSettings},
+      {Stage::kStart, &C::load, false, {{kCtrl}, 'P'}, Effect::kNothing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(KeysName(c.keys) + (c.capsLock ? " with Caps Lock on, " : ", ") + StageName(c.stage));
@@ -457,27 +493,34 @@ TEST(KeyShortcuts, ClickTheirButtonsOnlyWhenEnabledAndWithExactlyCtrlHeld) {
     if (c.stage == Stage::kConverted) {
       ASSERT_TRUE(s.Convert());
     }
-    HWND focus = s.window.*c.focus;
+    HWND focus = s.controls.*c.focus;
     SetFocus(focus);
     ASSERT_EQ(GetFocus(), focus);
     const MainWindowView before = s.View();
 
-    std::vector<Opened> opened;
+    Opened opened;
     {
       const CapsLockOn caps(c.capsLock);
       opened = s.Press(c.keys);
     }
 
-    const wchar_t* title = c.effect == Effect::kOpenDialog   ? kOpenDialogTitle
-                           : c.effect == Effect::kSaveDialog ? kSaveDialogTitle
-                           : c.effect == Effect::kSettings   ? kSettingsTitle
-                                                             : nullptr;
-    if (title) {
-      ASSERT_EQ(opened.size(), 1u) << Describe(opened);
-      EXPECT_EQ(Utf8(opened.front().title), Utf8(title));
-      EXPECT_EQ(opened.front().owner, s.window.hwnd());
-    } else {
-      EXPECT_TRUE(opened.empty()) << Describe(opened);
+    switch (c.effect) {
+      case Effect::kOpenDialog:
+        ExpectOne(opened, Kind::kOpenPath, s.window.hwnd(), kOpenDialogTitle);
+        break;
+      case Effect::kSaveDialog:
+        ExpectOne(opened, Kind::kSavePath, s.window.hwnd(), kSaveDialogTitle);
+        break;
+      case Effect::kSettings:
+        // The settings window itself, on the screen in its modal session, owned by the main window.
+        EXPECT_TRUE(opened.calls.empty()) << Describe(opened);
+        ASSERT_EQ(opened.windows.size(), 1u) << Describe(opened);
+        EXPECT_EQ(Utf8(opened.windows.front().className), Utf8(kSettingsWindowClass));
+        EXPECT_EQ(Utf8(opened.windows.front().caption), Utf8(kSettingsTitle));
+        EXPECT_EQ(opened.windows.front().owner, s.window.hwnd());
+        break;
+      default:
+        EXPECT_TRUE(opened.empty()) << Describe(opened);
     }
     const MainWindowView expected = c.effect == Effect::kCleared     ? MainWindowView::NoPicture()
                                     : c.effect == Effect::kConverted ? ConvertedView()
@@ -498,26 +541,27 @@ TEST(KeyShortcuts, CtrlASelectsTheWholeTextOnlyWhileTheTextAreaHasTheFocus) {
   ASSERT_TRUE(s.Convert());
   const int length = GetWindowTextLengthW(s.controls.text);
   struct Case {
-    HWND W::*focus;
+    HWND C::*focus;
     bool capsLock;
     Keys keys;
     bool selectsAll;
   };
   const Case cases[] = {
-      {&W::TextArea, false, {{kCtrl}, 'A'}, true},
-      {&W::TextArea, true, {{kCtrl}, 'A'}, false},
-      {&W::TextArea, false, {{kCtrl, kShift}, 'A'}, false},
-      {&W::LoadButton, false, {{kCtrl}, 'A'}, false},
-      {&W::SaveButton, false, {{kCtrl}, 'A'}, false},
+      {&C::text, false, {{kCtrl}, 'A'}, true},
+      {&C::text, true, {{kCtrl}, 'A'}, false},
+      {&C::text, false, {{kCtrl, kShift}, 'A'}, false},
+      {&C::load, false, {{kCtrl}, 'A'}, false},
+      {&C::save, false, {{kCtrl}, 'A'}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(KeysName(c.keys) + (c.capsLock ? " with Caps Lock on" : "") +
-                 (c.focus == &W::TextArea ? " in the text area" : " on a button"));
+                 (c.focus == &C::text ? " in the text area" : " on a button"));
     SendMessageW(s.controls.text, EM_SETSEL, 2, 4);
-    SetFocus(s.window.*c.focus);
+    SetFocus(s.controls.*c.focus);
     {
       const CapsLockOn caps(c.capsLock);
-      EXPECT_TRUE(s.Press(c.keys).empty());
+      const Opened opened = s.Press(c.keys);
+      EXPECT_TRUE(opened.empty()) << Describe(opened);
     }
     DWORD start = 0;
     DWORD end = 0;
@@ -525,7 +569,7 @@ TEST(KeyShortcuts, CtrlASelectsTheWholeTextOnlyWhileTheTextAreaHasTheFocus) {
                  reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, c.selectsAll ? 0u : 2u);
     EXPECT_EQ(end, c.selectsAll ? static_cast<DWORD>(length) : 4u);
-    EXPECT_EQ(GetFocus(), s.window.*c.focus);
+    EXPECT_EQ(GetFocus(), s.controls.*c.focus);
     EXPECT_EQ(s.View(), ConvertedView()) << "the text changed";
   }
 }
@@ -540,7 +584,7 @@ TEST(KeySpace, StopsARunningConversion) {
   SetFocus(s.controls.convert);
   const MainWindowView loaded = s.View();
   // Space follows Ctrl+R at once: the run takes it at its first look at the queue.
-  const std::vector<Opened> opened = s.Press({Keys{{kCtrl}, 'R'}, Keys{{}, VK_SPACE}});
+  const Opened opened = s.Press({Keys{{kCtrl}, 'R'}, Keys{{}, VK_SPACE}});
   EXPECT_TRUE(opened.empty()) << Describe(opened);
   // Stopped: back to the state after loading, no text, the bar at 0, the stop button disabled.
   EXPECT_EQ(s.View(), loaded);
@@ -553,7 +597,7 @@ TEST(KeySpace, ReachesTheFocusedControlWhileTheStopButtonIsDisabled) {
   ASSERT_TRUE(s.Convert());
   SetFocus(s.controls.text);
   SendMessageW(s.controls.text, EM_SETSEL, 0, 0);
-  const std::vector<Opened> opened = s.Press(Keys{{}, VK_SPACE});
+  const Opened opened = s.Press(Keys{{}, VK_SPACE});
   EXPECT_TRUE(opened.empty()) << Describe(opened);
   // No stop (that would empty the text and the bar): the space is typed as usual.
   MainWindowView expected = ConvertedView();
@@ -568,14 +612,15 @@ TEST(KeyTab, IsNeverTypedIntoTheTextAreaButMovesTheFocus) {
   ASSERT_TRUE(s.Convert());
   struct Case {
     Keys keys;
-    HWND W::*next;
+    HWND C::*next;
   };
   // The stop button is disabled: Tab wraps around to the load button.
-  for (const Case& c : {Case{{{}, VK_TAB}, &W::LoadButton}, Case{{{kShift}, VK_TAB}, &W::ConvertButton}}) {
+  for (const Case& c : {Case{{{}, VK_TAB}, &C::load}, Case{{{kShift}, VK_TAB}, &C::convert}}) {
     SCOPED_TRACE(KeysName(c.keys));
     SetFocus(s.controls.text);
-    EXPECT_TRUE(s.Press(c.keys).empty());
-    EXPECT_EQ(GetFocus(), s.window.*c.next);
+    const Opened opened = s.Press(c.keys);
+    EXPECT_TRUE(opened.empty()) << Describe(opened);
+    EXPECT_EQ(GetFocus(), s.controls.*c.next);
     EXPECT_EQ(s.View(), ConvertedView()) << "the text changed";
   }
 }
@@ -602,18 +647,19 @@ TEST(KeyEsc, PostsACloseRequestWhateverModifiersAreHeld) {
       SetWindowSubclass(s.window.hwnd(), CountCloseRequests, 1, reinterpret_cast<DWORD_PTR>(&requests)));
   struct Case {
     Keys keys;
-    HWND W::*focus;
+    HWND C::*focus;
   };
   const Case cases[] = {
-      {{{}, VK_ESCAPE}, &W::LoadButton},
-      {{{kShift}, VK_ESCAPE}, &W::LoadButton},
-      {{{}, VK_ESCAPE}, &W::TextArea},
+      {{{}, VK_ESCAPE}, &C::load},
+      {{{kShift}, VK_ESCAPE}, &C::load},
+      {{{}, VK_ESCAPE}, &C::text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(KeysName(c.keys));
-    SetFocus(s.window.*c.focus);
+    SetFocus(s.controls.*c.focus);
     requests = 0;
-    EXPECT_TRUE(s.Press(c.keys).empty());
+    const Opened opened = s.Press(c.keys);
+    EXPECT_TRUE(opened.empty()) << Describe(opened);
     EXPECT_EQ(requests, 1);
   }
   RemoveWindowSubclass(s.window.hwnd(), CountCloseRequests, 1);
@@ -630,8 +676,7 @@ TEST(ExitQuestion, EscAnsweredNoLeavesEverythingAndAsksAgainNextTime) {
   SetFocus(s.controls.text);
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
-    ExpectBox(s.Press(Keys{{}, VK_ESCAPE}, IDNO), s.window.hwnd(), kExitQuestion, {IDYES, IDNO},
-              BoxIcon::kQuestion);
+    ExpectOne(s.Press(Keys{{}, VK_ESCAPE}, /*yes=*/false), Kind::kQuestion, s.window.hwnd(), kExitQuestion);
     ASSERT_TRUE(IsWindow(s.controls.main));
     EXPECT_EQ(s.View(), ConvertedView());
     EXPECT_EQ(GetFocus(), s.controls.text);
@@ -643,11 +688,11 @@ TEST(ExitQuestion, CloseRequestAnsweredYesWritesTheSettingsAndClosesTheWindow) {
   Session s(kFullExitQuestionOn);
   ASSERT_TRUE(s.ready());
   ASSERT_TRUE(s.Load());
-  const std::vector<Opened> opened = Watching([&] { SendMessageW(s.window.hwnd(), WM_CLOSE, 0, 0); }, IDYES);
+  const Opened opened = s.Watching([&] { SendMessageW(s.window.hwnd(), WM_CLOSE, 0, 0); }, /*yes=*/true);
   // The program's message loop would end on the quit message; here it is taken away.
   MSG quit{};
   const bool quitPosted = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-  ExpectBox(opened, s.controls.main, kExitQuestion, {IDYES, IDNO}, BoxIcon::kQuestion);
+  ExpectOne(opened, Kind::kQuestion, s.controls.main, kExitQuestion);
   EXPECT_FALSE(IsWindow(s.controls.main));
   EXPECT_TRUE(quitPosted);
   EXPECT_EQ(quit.wParam, 0u);
@@ -661,17 +706,17 @@ TEST(ExitQuestion, EndOfSessionQueryGetsTheAnswerOfTheQuestionOrAgreesAtOnce) {
     const char* name;
     const char* ini;
     bool picture;
-    int answer;
+    bool yes;  // the answer to the question, if it comes
     bool asks;
     bool agrees;
   };
   const Case cases[] = {
-      {"no settings file, no picture", nullptr, false, IDOK, false, true},
-      {"no settings file, picture", nullptr, true, IDOK, false, true},
-      {"question on, no picture", kFullExitQuestionOn, false, IDOK, false, true},
-      {"question on, picture, No", kFullExitQuestionOn, true, IDNO, true, false},
-      {"question on, picture, Yes", kFullExitQuestionOn, true, IDYES, true, true},
-      {"question off, picture", "[QUESTIONS]\r\nShowFullExit=0\r\n", true, IDOK, false, true},
+      {"no settings file, no picture", nullptr, false, false, false, true},
+      {"no settings file, picture", nullptr, true, false, false, true},
+      {"question on, no picture", kFullExitQuestionOn, false, false, false, true},
+      {"question on, picture, No", kFullExitQuestionOn, true, false, true, false},
+      {"question on, picture, Yes", kFullExitQuestionOn, true, true, true, true},
+      {"question off, picture", "[QUESTIONS]\r\nShowFullExit=0\r\n", true, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -682,11 +727,10 @@ TEST(ExitQuestion, EndOfSessionQueryGetsTheAnswerOfTheQuestionOrAgreesAtOnce) {
     }
     const MainWindowView before = s.View();
     LRESULT answer = -1;
-    const std::vector<Opened> opened =
-        Watching([&] { answer = SendMessageW(s.window.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP); },
-                 c.answer);
+    const Opened opened = s.Watching(
+        [&] { answer = SendMessageW(s.window.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP); }, c.yes);
     if (c.asks) {
-      ExpectBox(opened, s.window.hwnd(), kExitQuestion, {IDYES, IDNO}, BoxIcon::kQuestion);
+      ExpectOne(opened, Kind::kQuestion, s.window.hwnd(), kExitQuestion);
     } else {
       EXPECT_TRUE(opened.empty()) << Describe(opened);
     }
@@ -703,7 +747,8 @@ TEST(ExitQuestion, EndOfSessionQueryGetsTheAnswerOfTheQuestionOrAgreesAtOnce) {
     EXPECT_EQ(s.View(), before);
     if (c.picture) {
       SetFocus(s.controls.load);
-      EXPECT_TRUE(s.Press(Keys{{kCtrl}, 'R'}).empty());
+      const Opened converted = s.Press(Keys{{kCtrl}, 'R'});
+      EXPECT_TRUE(converted.empty()) << Describe(converted);
       EXPECT_EQ(s.View(), ConvertedView());
     }
   }
@@ -716,9 +761,9 @@ TEST(ExitQuestion, PictureIsReleasedOnlyWhenTheSessionReallyEnds) {
     ASSERT_TRUE(s.ready());
     ASSERT_TRUE(s.Load());
     ASSERT_NE(SendMessageW(s.window.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), 0);
-    EXPECT_FALSE(s.window.Picture.Empty()) << "released before the session ends";
+    EXPECT_FALSE(s.window.Picture().Empty()) << "released before the session ends";
     SendMessageW(s.window.hwnd(), WM_ENDSESSION, ends ? TRUE : FALSE, ENDSESSION_CLOSEAPP);
-    EXPECT_EQ(s.window.Picture.Empty(), ends);
+    EXPECT_EQ(s.window.Picture().Empty(), ends);
     EXPECT_EQ(SettingsLines(s.SettingsPath()).size(), kSettingsKeyCount);
   }
 }

@@ -364,53 +364,53 @@ class ShiftKey {
 TEST_F(Tab, MovesAmongEnabledControlsInCreationOrderAndWrapsAround) {
   struct Case {
     const char* name;
-    std::vector<HWND MainWindow::*> enabled;
-    HWND MainWindow::*from;
+    std::vector<HWND MainWindowControls::*> enabled;
+    HWND MainWindowControls::*from;
     bool backwards;
-    std::vector<HWND MainWindow::*> visits;
+    std::vector<HWND MainWindowControls::*> visits;
   };
-  using W = MainWindow;
-  const std::vector<HWND W::*> all = {&W::LoadButton,    &W::ClearButton, &W::SaveButton,
-                                      &W::ConvertButton, &W::TextArea,    &W::StopButton};
-  const std::vector<HWND W::*> loaded = {&W::LoadButton, &W::ClearButton, &W::ConvertButton};
-  const std::vector<HWND W::*> converted = {&W::LoadButton, &W::ClearButton, &W::SaveButton,
-                                            &W::ConvertButton, &W::TextArea};
+  using W = MainWindowControls;
+  const std::vector<HWND W::*> all = {&W::load,    &W::clear, &W::save,
+                                      &W::convert, &W::text,    &W::stop};
+  const std::vector<HWND W::*> loaded = {&W::load, &W::clear, &W::convert};
+  const std::vector<HWND W::*> converted = {&W::load, &W::clear, &W::save,
+                                            &W::convert, &W::text};
   const Case cases[] = {
-      {"right after start", {&W::LoadButton}, &W::LoadButton, false, {&W::LoadButton, &W::LoadButton}},
-      {"right after start, backwards", {&W::LoadButton}, &W::LoadButton, true, {&W::LoadButton}},
+      {"right after start", {&W::load}, &W::load, false, {&W::load, &W::load}},
+      {"right after start, backwards", {&W::load}, &W::load, true, {&W::load}},
       {"all enabled",
        all,
-       &W::LoadButton,
+       &W::load,
        false,
-       {&W::ClearButton, &W::SaveButton, &W::ConvertButton, &W::TextArea, &W::StopButton, &W::LoadButton}},
+       {&W::clear, &W::save, &W::convert, &W::text, &W::stop, &W::load}},
       {"all enabled, backwards",
        all,
-       &W::LoadButton,
+       &W::load,
        true,
-       {&W::StopButton, &W::TextArea, &W::ConvertButton, &W::SaveButton, &W::ClearButton, &W::LoadButton}},
-      {"picture loaded", loaded, &W::LoadButton, false, {&W::ClearButton, &W::ConvertButton, &W::LoadButton}},
+       {&W::stop, &W::text, &W::convert, &W::save, &W::clear, &W::load}},
+      {"picture loaded", loaded, &W::load, false, {&W::clear, &W::convert, &W::load}},
       {"picture loaded, backwards",
        loaded,
-       &W::LoadButton,
+       &W::load,
        true,
-       {&W::ConvertButton, &W::ClearButton, &W::LoadButton}},
+       {&W::convert, &W::clear, &W::load}},
       {"text converted, from the text area",
        converted,
-       &W::TextArea,
+       &W::text,
        false,
-       {&W::LoadButton, &W::ClearButton, &W::SaveButton}},
+       {&W::load, &W::clear, &W::save}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (HWND W::*control : all) EnableWindow(window.*control, FALSE);
-    for (HWND W::*control : c.enabled) EnableWindow(window.*control, TRUE);
-    SetFocus(window.*c.from);
-    ASSERT_EQ(GetFocus(), window.*c.from);
+    for (HWND W::*control : all) EnableWindow(controls.*control, FALSE);
+    for (HWND W::*control : c.enabled) EnableWindow(controls.*control, TRUE);
+    SetFocus(controls.*c.from);
+    ASSERT_EQ(GetFocus(), controls.*c.from);
     const ShiftKey shift(c.backwards);
     for (size_t i = 0; i < c.visits.size(); ++i) {
       PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001);
       Pump();
-      EXPECT_EQ(GetFocus(), window.*c.visits[i]) << "after Tab number " << i + 1;
+      EXPECT_EQ(GetFocus(), controls.*c.visits[i]) << "after Tab number " << i + 1;
     }
   }
 }

@@ -1,6 +1,7 @@
-// The settings window "Настройка" made in the test process beside its main window, as the program
-// makes them, with TY.ini in a temporary folder: its controls, the rules between them, the
-// symbol box, the colour dialog, the modal session, and what TY.ini holds and gives back.
+// The settings window "Настройка" as its main window makes it in the test process, with TY.ini in
+// a temporary folder: its controls, the rules between them, the symbol box, the colour dialog, the
+// modal session, and what TY.ini holds and gives back. The main window's questions and messages go
+// to the stand-in; the colour dialog, a system dialog, is answered on the screen.
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,14 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/settings_window.h"
 #include "core/ini_text.h"
 #include "core/settings_file.h"
-#include "app/settings_window.h"
+#include "tests/win/dialog_watcher.h"
+#include "tests/win/keys.h"
 #include "tests/win/main_window_view.h"
 #include "tests/win/pictures.h"
+#include "tests/win/scripted_dialogs.h"
 #include "tests/win/settings_support.h"
 #include "ui/message_loop.h"
 
@@ -33,38 +37,52 @@ std::string RectText(const RECT& r) {
 
 int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
+// The class of the system's pop-up menu windows.
+constexpr wchar_t kPopupMenuClass[] = L"#32768";
+
 // What happened while the settings window was asked for.
 struct SessionLog {
   int openings = 0;           // times the settings window became visible
   bool mainDisabled = true;   // the main window was disabled every time it was
   bool forcedClosed = false;  // it stayed open and had to be closed by the test (a failure)
   bool inFront = true;        // it came to the front with the focus every time
+  std::vector<std::string> others;  // other windows that appeared and were closed (a failure)
 };
+
+// Every question, message, file dialog and flash the program asked for, for a failure message.
+std::string CallsText(const ScriptedDialogs& dialogs) {
+  std::string text;
+  for (const DialogCall& call : dialogs.calls) text += std::string(KindName(call.kind)) + " \"" + Utf8(call.text) + "\"; ";
+  return text;
+}
 
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start()); }
 
   void TearDown() override {
-    settings.reset();
     main.reset();
+    // Nothing here makes the program ask or tell anything: compression stays well set, and every
+    // switch of questions and messages is off.
+    EXPECT_TRUE(dialogs.calls.empty()) << CallsText(dialogs);
   }
 
   std::wstring IniPath() const { return folder.File(L"TY.ini"); }
 
-  // Makes both windows as the program does, the settings window owned by the main window, with
-  // TY.ini in the test's folder, and shows the main window, which reads TY.ini.
+  // Makes the main window, with the settings window it owns, as the program does, with TY.ini in
+  // the test's folder, and shows the main window, which reads TY.ini.
   void Start() {
-    main = std::make_unique<MainWindow>();
+    main = std::make_unique<MainWindow>(dialogs);
     ASSERT_TRUE(main->Create());
-    main->SettingsFile = IniPath();
-    settings = std::make_unique<SettingsWindow>();
-    ASSERT_TRUE(settings->Create(main->hwnd()));
-    main->settingsWindow = settings.get();
+    main->SetSettingsFile(IniPath());
+    settings = &main->Settings();
+    ASSERT_NE(settings->hwnd(), nullptr);
     ShowWindow(main->hwnd(), SW_SHOWNORMAL);
     SetForegroundWindow(main->hwnd());
     UpdateWindow(main->hwnd());
     Pump();
+    mainControls = MainWindowControls::Of(main->hwnd());
+    ASSERT_TRUE(mainControls.complete());
     c = SettingsControls::Of(settings->hwnd());
     ASSERT_TRUE(c.complete());
   }
@@ -72,7 +90,7 @@ class SettingsTest : public ::testing::Test {
   // Ends as the program ends: TY.ini is written, then both windows go.
   void Stop() {
     main->ExchangeSettings(true);
-    settings.reset();
+    settings = nullptr;
     main.reset();
     Pump();
   }
@@ -84,7 +102,7 @@ class SettingsTest : public ::testing::Test {
 
   // Starts afresh with TY.ini holding the text (CR LF line ends added).
   void StartWithIni(const std::vector<std::string>& lines) {
-    settings.reset();
+    settings = nullptr;
     main.reset();
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -173,57 +191,58 @@ class SettingsTest : public ::testing::Test {
     return text;
   }
 
-  // Asks for the settings window with `action` on this thread while another thread runs
-  // `whileOpen` each time the window shows (by default it presses Esc). A window that stays open
-  // longer than a user would wait is closed with WM_CLOSE, and an action that never returns is
-  // ended with the quit message; either is a failure.
+  // Asks for the settings window with `action` on this thread while the watcher of modal windows
+  // runs `whileOpen` each time the window shows (by default it presses Esc), and `inMenu` with each
+  // pop-up menu that shows (by default: an unexpected window, closed with Esc). A window that stays
+  // open longer than a user would wait is closed with WM_CLOSE, and so is whatever is still open
+  // when the action has not returned after a minute; either is a failure.
   SessionLog Session(
       const std::function<void()>& action,
-      const std::function<void()>& whileOpen = [] { PressKey(VK_ESCAPE); }) {
+      const std::function<void()>& whileOpen = [] { PressKey(VK_ESCAPE); },
+      const std::function<void(HWND menu)>& inMenu = nullptr) {
     SessionLog log;
-    std::atomic<bool> done{false};
-    bool stuck = false;
     const HWND window = settings->hwnd();
     const HWND owner = main->hwnd();
-    const DWORD thread = GetCurrentThreadId();
-    std::thread watcher([&] {
-      const ULONGLONG giveUp = GetTickCount64() + 60000;
-      while (!done) {
-        if (IsWindowVisible(window)) {
-          watching = true;
-          ++log.openings;
-          log.mainDisabled = log.mainDisabled && !IsWindowEnabled(owner);
-          // A user acts once the window is in front with the focus in it.
-          log.inFront =
-              WaitUntil([&] { return GetForegroundWindow() == window && IsChild(window, FocusOf(window)); },
-                        5000) &&
-              log.inFront;
-          whileOpen();
-          if (!WaitForWindowGone(window, 10000)) {
-            log.forcedClosed = true;
-            PostMessageW(window, WM_CLOSE, 0, 0);
-            WaitForWindowGone(window, 10000);
+    const SeenLog seen = CallAnswering(
+        action,
+        [&](const SeenWindow& w) {
+          if (w.hwnd == window) {
+            ++log.openings;
+            log.mainDisabled = log.mainDisabled && !IsWindowEnabled(owner);
+            // A user acts once the window is in front with the focus in it.
+            log.inFront =
+                WaitUntil([&] { return GetForegroundWindow() == window && IsChild(window, FocusOf(window)); },
+                          5000) &&
+                log.inFront;
+            whileOpen();
+            if (!WaitForWindowGone(window, 10000)) {
+              log.forcedClosed = true;
+              PostMessageW(window, WM_CLOSE, 0, 0);
+              WaitForWindowGone(window, 10000);
+            }
+          } else if (w.className == kPopupMenuClass && inMenu) {
+            inMenu(w.hwnd);
+          } else {
+            log.others.push_back(Utf8(w.className + L" \"" + w.caption + L"\""));
+            if (w.className == kPopupMenuClass) {
+              PressKey(VK_ESCAPE);
+            } else {
+              CloseNeutrally(w);
+            }
           }
-          watching = false;
-        } else if (!stuck && GetTickCount64() > giveUp) {
-          stuck = true;
-          PostThreadMessageW(thread, WM_QUIT, 0, 0);
-        }
-        Sleep(5);
-      }
-    });
-    action();
-    done = true;
-    watcher.join();
+        },
+        {kSettingsWindowClass, kPopupMenuClass}, 60000);
     EXPECT_FALSE(log.forcedClosed) << "the settings window stayed open";
-    EXPECT_FALSE(stuck) << "asking for the settings window never returned";
+    EXPECT_FALSE(seen.timedOut) << "asking for the settings window never returned";
+    EXPECT_TRUE(log.others.empty()) << log.others.front();
     return log;
   }
 
-  std::atomic<bool> watching{false};  // Session's watcher is following an open settings window
   TempFolder folder;
+  ScriptedDialogs dialogs;
   std::unique_ptr<MainWindow> main;
-  std::unique_ptr<SettingsWindow> settings;
+  SettingsWindow* settings = nullptr;  // the one the main window owns
+  MainWindowControls mainControls;
   SettingsControls c;
 };
 
@@ -453,7 +472,8 @@ TEST_F(SettingsLayout, HandCursorOverTheControlsAUserWorks) {
 // ---- The state before and after TY.ini is read ----
 
 TEST(SettingsConstruction, LeavesCountTwoTheEntryListUnselectedAndCompressionOffAndDisabled) {
-  MainWindow main;
+  ScriptedDialogs dialogs;
+  MainWindow main{dialogs};
   ASSERT_TRUE(main.Create());
   SettingsWindow settings;
   ASSERT_TRUE(settings.Create(main.hwnd()));
@@ -793,7 +813,7 @@ TEST_F(SettingsSession, OkTheCloseBoxAndAltF4CloseItWithoutDestroyingIt) {
 
 TEST_F(SettingsSession, OpensFromCtrlPTheDoubleClickAndThePopUpMenuWhileAPictureIsLoaded) {
   ASSERT_NO_FATAL_FAILURE(LoadPicture());
-  const RECT picture = ScreenRect(main->ImageArea.surface());
+  const RECT picture = ScreenRect(mainControls.surface);
   const POINT p{picture.left + 10, picture.top + 10};
   struct Case {
     const char* way;
@@ -829,39 +849,36 @@ TEST_F(SettingsSession, OpensFromCtrlPTheDoubleClickAndThePopUpMenuWhileAPicture
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.way);
     SetForegroundWindow(main->hwnd());
-    SetFocus(main->LoadButton);
+    SetFocus(mainControls.load);
     Pump();
     std::atomic<bool> opened{false};
+    int menus = 0;
     std::wstring menuItem;
     const SessionLog log = Session(
         [&] {
-          std::thread menu;
-          if (cs.menu) {
-            menu = std::thread([&] {
-              HWND popup = nullptr;
-              WaitUntil([&] {
-                const std::vector<HWND> menus = TopLevelWindows(GetCurrentProcessId(), L"#32768");
-                popup = menus.empty() ? nullptr : menus.front();
-                return popup != nullptr;
-              });
-              wchar_t text[64] = {};
-              GetMenuStringW(main->ImageMenu.get(), 0, text, 64, MF_BYPOSITION);
-              menuItem = text;
-              PressKey(VK_DOWN);
-              PressKey(VK_RETURN);
-            });
-          }
           cs.ask();
           PumpUntil([&] { return opened && !IsWindowVisible(c.window); });
-          if (menu.joinable()) menu.join();
         },
         [&] {
           opened = true;
           PressKey(VK_ESCAPE);
-        });
+        },
+        cs.menu ? std::function<void(HWND)>([&](HWND popup) {
+          // The menu's first item, read from the menu that shows, is picked with the keyboard.
+          ++menus;
+          DWORD_PTR menu = 0;
+          SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 5000, &menu);
+          wchar_t text[64] = {};
+          GetMenuStringW(reinterpret_cast<HMENU>(menu), 0, text, 64, MF_BYPOSITION);
+          menuItem = text;
+          PressKey(VK_DOWN);
+          PressKey(VK_RETURN);
+        })
+                : nullptr);
     EXPECT_EQ(log.openings, 1);
     EXPECT_TRUE(log.inFront);
     if (cs.menu) {
+      EXPECT_EQ(menus, 1);
       EXPECT_EQ(Utf8(menuItem), "Настройка\tCtrl+P");
     }
     EXPECT_EQ((GetKeyState(VK_CAPITAL) & 1) != 0, cs.caps);
@@ -880,7 +897,7 @@ void CALLBACK RunDuringConversion(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(SettingsSession, NothingOpensWithoutAPictureOrWhileAConversionRuns) {
-  const RECT area = ScreenRect(main->ImageArea.hwnd());
+  const RECT area = ScreenRect(mainControls.imageArea);
   const POINT p{area.left + 10, area.top + 10};
   // Every way a user asks for the window, and the call the conversion's error message makes.
   const std::function<void()> asks[] = {
@@ -899,56 +916,61 @@ TEST_F(SettingsSession, NothingOpensWithoutAPictureOrWhileAConversionRuns) {
       },
       [&] { SendMessageW(main->hwnd(), WM_COMMAND, MainWindow::kSettingsCommand, 0); },
   };
-  auto askEveryWay = [&] {
+  auto inFrontWithTheFocus = [&] {
     SetForegroundWindow(main->hwnd());
-    SetFocus(main->LoadButton);
+    SetFocus(mainControls.load);
     Pump();
+  };
+  // Each ask in a session of its own, so that every opening is seen: the times each opened it.
+  bool allInFront = true;
+  auto openingsOfEachAsk = [&] {
+    std::vector<int> openings;
     for (const auto& ask : asks) {
-      ask();
-      // The next ask waits until the last session, if any, has been seen to its end.
-      PumpUntil([&] { return !watching; });
+      inFrontWithTheFocus();
+      const SessionLog log = Session(ask);
+      openings.push_back(log.openings);
+      allInFront = allInFront && log.inFront;
     }
+    return openings;
   };
 
-  SessionLog log = Session(askEveryWay);
-  EXPECT_EQ(log.openings, 0) << "without a picture";
+  EXPECT_EQ(openingsOfEachAsk(), std::vector<int>(std::size(asks), 0)) << "without a picture";
 
   ASSERT_NO_FATAL_FAILURE(LoadPicture());
   main->ClearImage();
-  log = Session(askEveryWay);
-  EXPECT_EQ(log.openings, 0) << "after clearing the picture";
+  EXPECT_EQ(openingsOfEachAsk(), std::vector<int>(std::size(asks), 0)) << "after clearing the picture";
 
   // A conversion long enough to pass through its message processing, stopped from there.
   const std::wstring big = WriteQuadrantPicture(folder, 4000, 4000);
   ASSERT_TRUE(main->LoadPicture(big));
   bool running = false;
   std::function<void()> during = [&] {
-    running = IsWindowEnabled(main->StopButton) && !IsWindowEnabled(main->ImageArea.hwnd());
-    askEveryWay();
+    running = IsWindowEnabled(mainControls.stop) && !IsWindowEnabled(mainControls.imageArea);
+    inFrontWithTheFocus();
+    for (const auto& ask : asks) ask();
     main->StopClick();
   };
   duringRun = &during;
-  log = Session([&] {
+  const SessionLog log = Session([&] {
     SetTimer(nullptr, 0, 1, RunDuringConversion);
     main->RunConversion();
   });
   duringRun = nullptr;
   ASSERT_TRUE(running) << "the conversion ended before it processed messages";
   EXPECT_EQ(log.openings, 0) << "during a conversion";
-  EXPECT_EQ(EditText(main->TextArea), L"") << "the conversion was not stopped";
+  EXPECT_EQ(EditText(mainControls.text), L"") << "the conversion was not stopped";
 
   // The same asks open it once the picture is there and nothing runs: each of the four opens it.
-  log = Session(askEveryWay);
-  EXPECT_EQ(log.openings, 4);
-  EXPECT_TRUE(log.inFront);
+  EXPECT_EQ(openingsOfEachAsk(), std::vector<int>(std::size(asks), 1));
+  EXPECT_TRUE(allInFront);
 }
 
 TEST_F(SettingsSession, FocusGoesBackToTheMainWindowsControlThatHadIt) {
   ASSERT_NO_FATAL_FAILURE(LoadPicture());
   main->RunConversion();
-  ASSERT_TRUE(IsWindowEnabled(main->TextArea) && IsWindowEnabled(main->SaveButton));
-  const MainWindow& m = *main;
-  for (HWND control : {m.LoadButton, m.ClearButton, m.SaveButton, m.ConvertButton, m.TextArea}) {
+  const MainWindowControls& m = mainControls;
+  ASSERT_TRUE(IsWindowEnabled(m.text) && IsWindowEnabled(m.save));
+  for (HWND control : {m.load, m.clear, m.save, m.convert, m.text}) {
     SCOPED_TRACE(Utf8(WindowText(control)) + " " + Utf8(ClassName(control)));
     SetForegroundWindow(main->hwnd());
     SetFocus(control);
@@ -1410,7 +1432,7 @@ TEST_F(SettingsIni, AFileFullOfGarbageStillGivesUsableSettings) {
   ASSERT_TRUE(WriteWholeFile(folder.File(L"p.bmp"), WriteBmp24(picture)));
   ASSERT_TRUE(main->LoadPicture(folder.File(L"p.bmp")));
   main->ConvertClick();
-  EXPECT_TRUE(IsWindowEnabled(main->SaveButton));
+  EXPECT_TRUE(IsWindowEnabled(mainControls.save));
   const std::string before = ReadWholeFile(IniPath());
   Stop();
   EXPECT_EQ(TextDifference(ReadWholeFile(IniPath()), PortableReadAndWrite(before)), "");
