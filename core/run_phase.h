@@ -15,15 +15,10 @@ enum class RunPhase {
   kStopped,        // a conversion was stopped: its partial text was thrown away
 };
 
-// The enabled state of every control a run switches.
+// The enabled state of every control a run switches, in the order they are switched.
 struct ControlStates {
-  bool load = false;
-  bool clear = false;
-  bool save = false;
-  bool convert = false;
-  bool imageArea = false;
-  bool textArea = false;
-  bool stop = false;
+  bool load = false, clear = false, save = false, convert = false, imageArea = false, textArea = false,
+       stop = false;
 
   bool operator==(const ControlStates& other) const;
   bool operator!=(const ControlStates& other) const { return !(*this == other); }

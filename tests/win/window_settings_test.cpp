@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -1044,11 +1043,35 @@ TEST_F(SettingsSession, ReopensWhereItWasMovedToAndAsItWasLeft) {
 
 // ---- The colour dialog ----
 
-using SettingsColour = SettingsTest;
+class SettingsColour : public SettingsTest {
+ protected:
+  // Clicks the swatch and lets the watcher of modal windows hand the colour dialog it opens to
+  // `answer`, which must close it; false when no colour dialog came. Any other window is a failure.
+  bool PickColour(const std::function<void(const SeenWindow& dialog)>& answer) {
+    std::atomic<bool> answered{false};
+    std::vector<std::string> others;
+    CallAnswering(
+        [&] {
+          ClickWindow(c.swatch);
+          PumpUntil([&] { return answered.load(); }, 20000);
+        },
+        [&](const SeenWindow& w) {
+          if (!IsColorDialog(w.hwnd)) {
+            others.push_back(Utf8(w.className + L" \"" + w.caption + L"\""));
+            CloseNeutrally(w);
+            return;
+          }
+          answer(w);
+          WaitForWindowDestroyed(w.hwnd);
+          answered = true;
+        });
+    EXPECT_TRUE(others.empty()) << others.front();
+    return answered;
+  }
+};
 
 // What a colour dialog showed and how it was answered.
 struct ColourDialogLog {
-  bool seen = false;
   COLORREF initial = CLR_INVALID;
   bool fullOpen = false;
   HWND owner = nullptr;
@@ -1073,24 +1096,13 @@ TEST_F(SettingsColour, DialogStartsOnTheEntrysColourAndItsChoiceBecomesTheColour
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.what);
     ColourDialogLog log;
-    std::atomic<bool> answered{false};
-    std::thread helper([&] {
-      const HWND dialog = WaitForColorDialog(GetCurrentProcessId());
-      if (dialog) {
-        log.seen = true;
-        log.initial = ColorDialogValue(dialog);
-        log.fullOpen = IsWindowVisible(GetDlgItem(dialog, kColorRedEditId)) != FALSE;
-        log.owner = GetWindow(dialog, GW_OWNER);
-        log.typed = SetColorDialogValue(dialog, cs.typed);
-        PressDialogButton(dialog, cs.button);
-        WaitForWindowDestroyed(dialog);
-      }
-      answered = true;
-    });
-    ClickWindow(c.swatch);
-    PumpUntil([&] { return answered.load(); }, 20000);
-    helper.join();
-    ASSERT_TRUE(log.seen);
+    ASSERT_TRUE(PickColour([&](const SeenWindow& dialog) {
+      log.initial = ColorDialogValue(dialog.hwnd);
+      log.fullOpen = IsWindowVisible(GetDlgItem(dialog.hwnd, kColorRedEditId)) != FALSE;
+      log.owner = dialog.owner;
+      log.typed = SetColorDialogValue(dialog.hwnd, cs.typed);
+      PressDialogButton(dialog.hwnd, cs.button);
+    }));
     EXPECT_EQ(log.initial, cs.expectedInitial);
     EXPECT_TRUE(log.fullOpen);
     EXPECT_EQ(log.owner, c.window);
@@ -1105,23 +1117,12 @@ TEST_F(SettingsColour, CustomColoursAreOfferedAgainForAnotherEntry) {
   ASSERT_NO_FATAL_FAILURE(StartWithIni({"[COLORS]", "Colors_Numb=1"}));
   ASSERT_NO_FATAL_FAILURE(ShowSettings());
   const COLORREF violet = RGB(120, 40, 200);
-  auto openDialog = [&](const std::function<void(HWND)>& answer) {
-    std::atomic<bool> answered{false};
-    std::thread helper([&] {
-      const HWND dialog = WaitForColorDialog(GetCurrentProcessId());
-      if (dialog) answer(dialog);
-      WaitForWindowDestroyed(dialog);
-      answered = true;
-    });
-    ClickWindow(c.swatch);
-    PumpUntil([&] { return answered.load(); }, 20000);
-    helper.join();
-  };
 
   // Entry 2: violet, added to the custom colours, which start all white: 16 cells of one size.
   ASSERT_NO_FATAL_FAILURE(PickItem(c.numberList, 1));
   size_t colouredBefore = 0, whiteBefore = 0, violetCell = 0, whiteAfter = 0;
-  openDialog([&](HWND dialog) {
+  ASSERT_TRUE(PickColour([&](const SeenWindow& w) {
+    const HWND dialog = w.hwnd;
     const HWND custom = GetDlgItem(dialog, kColorCustomFieldId);
     // Once painted, the field stays as it is.
     auto settled = [&](COLORREF colour) {
@@ -1145,7 +1146,7 @@ TEST_F(SettingsColour, CustomColoursAreOfferedAgainForAnotherEntry) {
     violetCell = settled(violet);
     whiteAfter = PixelsOfColour(custom, RGB(255, 255, 255));
     PressDialogButton(dialog, IDOK);
-  });
+  }));
   // Before: only the white of the cells and the greys of their frames; after: one cell violet.
   EXPECT_EQ(colouredBefore, 0u);
   EXPECT_GT(violetCell, 0u);
@@ -1158,7 +1159,8 @@ TEST_F(SettingsColour, CustomColoursAreOfferedAgainForAnotherEntry) {
   COLORREF initial = CLR_INVALID;
   bool offered = false;
   COLORREF taken = CLR_INVALID;
-  openDialog([&](HWND dialog) {
+  ASSERT_TRUE(PickColour([&](const SeenWindow& w) {
+    const HWND dialog = w.hwnd;
     initial = ColorDialogValue(dialog);
     const HWND custom = GetDlgItem(dialog, kColorCustomFieldId);
     POINT at{};
@@ -1171,7 +1173,7 @@ TEST_F(SettingsColour, CustomColoursAreOfferedAgainForAnotherEntry) {
     }
     taken = ColorDialogValue(dialog);
     PressDialogButton(dialog, IDOK);
-  });
+  }));
   EXPECT_EQ(initial, RGB(0, 0, 0));
   EXPECT_TRUE(offered);
   EXPECT_EQ(taken, violet);
