@@ -95,5 +95,37 @@ TEST(BatchTool, WritesTheBytesTheProgramSavesWithTheSettingsTheProgramWrote) {
   EXPECT_EQ(fromBatch, fromProgram);
 }
 
+// ty-convert.exe writes through the program's own whole-or-nothing writer: a read-only output stays
+// exactly as it was (exit status 1), a writable one is replaced whole, and no temporary file stays.
+TEST(BatchTool, AnOutputIsReplacedWholeOrLeftAsItWas) {
+  TempFolder folder;
+  const std::string settings = HandMadeSettings();
+  ASSERT_TRUE(WriteWholeFile(folder.File(L"TY.ini"), std::vector<uint8_t>(settings.begin(), settings.end())));
+  const std::wstring picture = WriteQuadrantPicture(folder, 8, 6);
+  ASSERT_FALSE(picture.empty());
+  const std::string old(5000, 'o');  // longer than the text: a write in place would leave its tail
+  const std::wstring locked = folder.File(L"locked.txt");
+  const std::wstring open = folder.File(L"open.txt");
+  for (const std::wstring& path : {locked, open}) {
+    ASSERT_TRUE(WriteWholeFile(path, std::vector<uint8_t>(old.begin(), old.end())));
+  }
+  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring settingsArg = L"--settings \"" + folder.File(L"TY.ini") + L"\" ";
+
+  EXPECT_EQ(RunTyConvert(settingsArg + L"-o \"" + locked + L"\" \"" + picture + L"\""), 1);
+  EXPECT_EQ(ReadBytes(locked), old) << "the read-only output changed";
+
+  ASSERT_EQ(RunTyConvert(settingsArg + L"-o \"" + open + L"\" \"" + picture + L"\""), 0);
+  // 4 x 3 working pixels: the top row two red pixels (a space each) and two green ones.
+  const std::string text = ReadBytes(open);
+  EXPECT_EQ(text.substr(0, 6), "  \xC6\xC6\r\n") << text.substr(0, 40);
+  EXPECT_EQ(text.find('o'), std::string::npos) << "something of the old file stayed";
+
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(folder.File(L"~ty*.tmp").c_str(), &found);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a temporary file was left behind";
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
 }  // namespace
 }  // namespace ty::testing

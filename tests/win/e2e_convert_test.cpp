@@ -14,6 +14,7 @@
 
 #include "tests/win/conversion_support.h"
 #include "tests/win/driver.h"
+#include "tests/win/keys.h"
 #include "tests/win/main_window_view.h"
 #include "tests/win/pictures.h"
 
@@ -216,14 +217,7 @@ TEST_F(ConvertJourney, SpaceStopsARunStartedWithAMouseClick) {
   MouseInput(x, y, MOUSEEVENTF_LEFTUP);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.stop); }, 30000))
       << "the click did not start a run";
-  INPUT keys[2]{};
-  for (INPUT& key : keys) {
-    key.type = INPUT_KEYBOARD;
-    key.ki.wVk = VK_SPACE;
-    key.ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC));
-  }
-  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, keys, sizeof keys[0]);
+  ASSERT_TRUE(PressKey(VK_SPACE));
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(View(), StoppedView(loaded)) << "Space did not stop the run";
 }
