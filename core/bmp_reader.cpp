@@ -354,12 +354,19 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
   if (hasFileHeader) {
     // The colour table is whatever lies between the info header and bfOffBits. A smaller gap than the
     // entries claimed gives a shorter table (its missing entries draw black); a larger one is skipped.
-    // bfOffBits at or past the end: the file ends before its pixels begin, even where bfSize would allow
-    // a short array. bfOffBits inside the headers or masks: the pixels would overlap them.
-    if (offBits >= size) return Fail(BmpError::kTruncated);
+    // bfOffBits inside the headers or masks is refused: the pixels would overlap them, and no reading
+    // of such a file gives its colours a meaning.
     if (offBits < tableStart + (masked ? kMaskBytes : 0)) return Fail(BmpError::kBadHeader);
     tableEntries = std::min<uint64_t>(tableEntries, (offBits - tableStart) / entryBytes);
-    arrayStart = offBits;
+    if (offBits >= size) {
+      // bfOffBits at or past the end: the file holds no pixel at all. That is a pixel array cut short
+      // to nothing, which bfSize allows as any other (the picture is then black); the colour table or
+      // the masks before it must still be in the file whole.
+      if (!bfSizeSet) return Fail(BmpError::kTruncated);
+      const uint64_t tableBytes = masked ? kMaskBytes : tableEntries * entryBytes;
+      if (tableBytes > size - tableStart) return Fail(BmpError::kTruncated);
+    }
+    arrayStart = std::min<size_t>(offBits, size);
   } else {
     // A bare bitmap has no bfOffBits: its table must be complete and the pixels follow it at once. As for
     // every 16-, 24- and 32-bit picture, biClrUsed there claims no table (only the masks are read).

@@ -700,6 +700,60 @@ TEST(BmpTruncation, ShortPixelArrayLoadsOnlyWithBfSize) {
   }
 }
 
+// A pixel array that begins at or past the end of the file is an array cut short to nothing: with
+// bfSize it loads black; without bfSize, or with the colour table or masks cut short by the end of
+// the file, it is refused.
+TEST(BmpTruncation, AnArrayBeginningAtOrPastTheEndLoadsBlackOnlyWithBfSize) {
+  enum class Start { kAtEnd, kPastEnd, kLast };
+  const struct {
+    const char* name;
+    uint16_t bits;
+    uint32_t compression;
+    uint32_t clrUsed;
+    std::vector<uint8_t> table;
+    Start start;
+    bool zeroBfSize;
+    bool loads;
+  } kCases[] = {
+      {"24 bits, at the end", 24, kBiRgb, 0, {}, Start::kAtEnd, false, true},
+      {"24 bits, 2^32-1", 24, kBiRgb, 0, {}, Start::kLast, false, true},
+      {"16 bits, past the end", 16, kBiRgb, 0, {}, Start::kPastEnd, false, true},
+      {"32 bits with masks, past the end", 32, kBiBitfields, 0, MaskTable(0xFF0000, 0xFF00, 0xFF), Start::kPastEnd,
+       false, true},
+      {"8 bits, its whole table before the end", 8, kBiRgb, 4, ColourTable(TestPalette(4)), Start::kAtEnd, false,
+       true},
+      {"24 bits, at the end, bfSize 0", 24, kBiRgb, 0, {}, Start::kAtEnd, true, false},
+      {"24 bits, 2^32-1, bfSize 0", 24, kBiRgb, 0, {}, Start::kLast, true, false},
+      {"8 bits, its table cut short by the end", 8, kBiRgb, 16, ColourTable(TestPalette(4)), Start::kPastEnd, false,
+       false},
+      {"32 bits, its masks cut short by the end", 32, kBiBitfields, 0, {0xFF, 0, 0, 0, 0, 0xFF}, Start::kPastEnd,
+       false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BmpFields f;
+    f.width = 5;
+    f.height = 3;
+    f.bitCount = c.bits;
+    f.compression = c.compression;
+    f.clrUsed = c.clrUsed;
+    f.zeroBfSize = c.zeroBfSize;
+    const size_t fileSize = 14 + 40 + c.table.size();
+    f.offBits = c.start == Start::kAtEnd    ? static_cast<uint32_t>(fileSize)
+                : c.start == Start::kPastEnd ? static_cast<uint32_t>(fileSize + 4096)
+                                             : 0xFFFFFFFFu;
+    const std::vector<uint8_t> file = AssembleBmp(f, c.table, {});
+    ASSERT_EQ(file.size(), fileSize);
+    const BmpReadResult result = Decode(file);
+    if (c.loads) {
+      ASSERT_TRUE(result.ok()) << BmpErrorName(result.error);
+      ExpectSamePicture(result.image, MakeImage(5, 3, std::vector<uint32_t>(15, 0)));
+    } else {
+      EXPECT_EQ(result.error, BmpError::kTruncated);
+    }
+  }
+}
+
 // Hand-written RLE streams, in hex. Expected rows are listed from the top; a hex digit is that
 // colour-table entry, '.' a pixel left black. The table has 12 entries, so indices C to F are black too.
 // Only as many bytes as the uncompressed rows would take are read, so some pictures have blank rows on
@@ -911,10 +965,6 @@ std::vector<RefusalCase> RefusalCases() {
   }
   {
     BmpFields f = base;
-    f.offBits = static_cast<uint32_t>(valid.size());
-    cases.push_back({"bfOffBits at the end of the file", HeaderFile(f), BmpError::kTruncated});
-    f.offBits = 0xFFFFFFFF;
-    cases.push_back({"bfOffBits 2^32-1", HeaderFile(f), BmpError::kTruncated});
     f.offBits = 20;
     cases.push_back({"bfOffBits inside the info header", HeaderFile(f), BmpError::kBadHeader});
     f.offBits = 54 + 8;

@@ -63,6 +63,7 @@ TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheMessageAndAllocate
   f.width = 4000;
   f.height = 4000;
   f.offBits = 0x7FFFFFF0u;
+  f.zeroBfSize = true;  // with bfSize set, such a file loads as a black picture
   cases.push_back({L"offbits-past-the-end.bmp", f});
 
   const SIZE_T peakBefore = PeakPrivateBytes();
@@ -77,6 +78,18 @@ TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheMessageAndAllocate
   }
   // None of them may have grown the process by anything near a picture of its claimed size.
   EXPECT_LT(PeakPrivateBytes() - peakBefore, SIZE_T{64} << 20);
+}
+
+TEST_F(Hardening, APixelArrayBeginningPastTheEndLoadsABlackPictureWhenBfSizeIsSet) {
+  BmpFields f;
+  f.width = 20;
+  f.height = 10;
+  f.offBits = 0x7FFFFFF0u;
+  const std::wstring path = folder.File(L"no-pixels.bmp");
+  ASSERT_TRUE(WriteWholeFile(path, AssembleBmp(f, {}, {})));
+  LoadOrFail(path);
+  EXPECT_EQ(View(), MainWindowView::Loaded(20, 10));
+  EXPECT_EQ(window.Picture().pixels, std::vector<uint32_t>(200, 0));
 }
 
 TEST_F(Hardening, APictureFileGoneBeforeItIsReadChangesNothing) {
