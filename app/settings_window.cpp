@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <windowsx.h>
 
 #include <string>
 
@@ -45,14 +46,26 @@ LRESULT ColorSwatch::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONDOWN:
+      // A click is a press and a release on the swatch: the mouse is held until the release, so the
+      // release is seen wherever it happens, and only one over the swatch opens the dialog.
       pressed_ = true;
+      SetCapture(hwnd());
       return 0;
-    case WM_LBUTTONUP:
-      if (pressed_) {
-        pressed_ = false;
-        if (onClick) onClick();
-      }
+    case WM_LBUTTONUP: {
+      if (!pressed_) return 0;
+      pressed_ = false;
+      if (GetCapture() == hwnd()) ReleaseCapture();
+      const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      RECT client;
+      GetClientRect(hwnd(), &client);
+      if (PtInRect(&client, at) && onClick) onClick();
       return 0;
+    }
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      // The press ends without a click: another window took the mouse, or a dialog came up.
+      pressed_ = false;
+      break;
   }
   return Window::HandleMessage(msg, wParam, lParam);
 }

@@ -1070,6 +1070,51 @@ class SettingsColour : public SettingsTest {
   }
 };
 
+// A press and a release with the real mouse, each where it is given (screen coordinates).
+void PressAndRelease(POINT press, POINT release) {
+  MouseInput(press.x, press.y);
+  MouseInput(press.x, press.y, MOUSEEVENTF_LEFTDOWN);
+  MouseInput((press.x + release.x) / 2, (press.y + release.y) / 2);
+  MouseInput(release.x, release.y);
+  MouseInput(release.x, release.y, MOUSEEVENTF_LEFTUP);
+}
+
+POINT CentreOf(HWND hwnd) {
+  const RECT r = ScreenRect(hwnd);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+TEST_F(SettingsColour, OnlyAPressAndAReleaseOnTheSwatchOpenTheDialog) {
+  ASSERT_NO_FATAL_FAILURE(ShowSettings());
+  const HWND label = FindDescendant(c.window, L"Static", L"Цвет:");
+  ASSERT_NE(label, nullptr);
+  POINT background{20, 150};  // below the colour group, left of Ok
+  ClientToScreen(c.window, &background);
+  ASSERT_EQ(WindowFromPoint(background), c.window);
+  const POINT swatch = CentreOf(c.swatch);
+  const struct {
+    const char* what;
+    POINT press, release;
+  } gestures[] = {
+      {"pressed on the swatch, released on the label", swatch, CentreOf(label)},
+      {"pressed on the label, released on the swatch", CentreOf(label), swatch},
+      {"pressed on the swatch, released on the background", swatch, background},
+      {"pressed on the background, released on the swatch", background, swatch},
+  };
+  for (const auto& g : gestures) {
+    SCOPED_TRACE(g.what);
+    const SeenLog log = CallAnswering(
+        [&] {
+          PressAndRelease(g.press, g.release);
+          PumpUntil([] { return false; }, 400);
+        },
+        CloseNeutrally);
+    EXPECT_TRUE(log.windows.empty()) << "a window opened: " << Utf8(log.windows.front().caption);
+  }
+  // A real click still opens it.
+  EXPECT_TRUE(PickColour([](const SeenWindow& dialog) { PressDialogButton(dialog.hwnd, IDCANCEL); }));
+}
+
 // What a colour dialog showed and how it was answered.
 struct ColourDialogLog {
   COLORREF initial = CLR_INVALID;
