@@ -11,6 +11,28 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return path;
+  full.resize(written);
+  return full;
+}
+
+// Puts the written temporary file in place of an existing target. ReplaceFileW keeps what makes the
+// target the user's file (its permissions, attributes, other streams); where it cannot, the rename
+// does the same as for a new file. In every failure of ReplaceFileW the temporary file still has its
+// name, so the rename can follow.
+bool PutInPlace(const std::wstring& temp, const std::wstring& path, bool exists) {
+  if (exists && ReplaceFileW(FullPath(path).c_str(), FullPath(temp).c_str(), nullptr,
+                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return true;
+  }
+  return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(bytes.size() < (1u << 24) ? bytes.size() : (1u << 24));
@@ -28,11 +50,11 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsign
     if (error) *error = code ? code : ERROR_WRITE_FAULT;
     return false;
   };
-  // A read-only file stays as it is, as it would with a direct write.
+  // A read-only, hidden or system file stays as it is: nothing is written over it.
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-    return fail(ERROR_ACCESS_DENIED);
-  }
+  constexpr DWORD kKept =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept)) return fail(ERROR_ACCESS_DENIED);
   const std::wstring folder = FolderOf(path);
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -46,10 +68,7 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsign
   DWORD code = written ? 0 : GetLastError();
   const bool closed = CloseHandle(file) != 0;
   if (!closed && code == 0) code = GetLastError();
-  if (written && closed &&
-      MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
+  if (written && closed && PutInPlace(temp, path, attributes != INVALID_FILE_ATTRIBUTES)) return true;
   if (code == 0) code = GetLastError();
   DeleteFileW(temp.c_str());
   return fail(code);

@@ -7,9 +7,10 @@
 
 namespace ty {
 
-// Writes bytes to a new temporary file beside path, then puts it in path's place. False (and
-// the file at path as it was) when any step fails: a folder that cannot be written, a read-only
-// target, a full disk; *error then holds the system's error code.
+// Writes bytes to a new temporary file beside path, then puts it in path's place (an existing file
+// through ReplaceFileW, which keeps its permissions and other streams). False (and the file at path
+// as it was) when any step fails: a folder that cannot be written, a read-only, hidden or system
+// target, a full disk; *error then holds the system's error code. No temporary file stays.
 bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsigned long* error = nullptr);
 
 }  // namespace ty

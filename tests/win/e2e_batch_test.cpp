@@ -95,8 +95,9 @@ TEST(BatchTool, WritesTheBytesTheProgramSavesWithTheSettingsTheProgramWrote) {
   EXPECT_EQ(fromBatch, fromProgram);
 }
 
-// ty-convert.exe writes through the program's own whole-or-nothing writer: a read-only output stays
-// exactly as it was (exit status 1), a writable one is replaced whole, and no temporary file stays.
+// ty-convert.exe writes through the program's own whole-or-nothing writer: a read-only or hidden
+// output stays exactly as it was (exit status 1), any other is replaced whole, and no temporary
+// file stays.
 TEST(BatchTool, AnOutputIsReplacedWholeOrLeftAsItWas) {
   TempFolder folder;
   const std::string settings = HandMadeSettings();
@@ -105,15 +106,20 @@ TEST(BatchTool, AnOutputIsReplacedWholeOrLeftAsItWas) {
   ASSERT_FALSE(picture.empty());
   const std::string old(5000, 'o');  // longer than the text: a write in place would leave its tail
   const std::wstring locked = folder.File(L"locked.txt");
+  const std::wstring hidden = folder.File(L"hidden.txt");
   const std::wstring open = folder.File(L"open.txt");
-  for (const std::wstring& path : {locked, open}) {
+  for (const std::wstring& path : {locked, hidden, open}) {
     ASSERT_TRUE(WriteWholeFile(path, std::vector<uint8_t>(old.begin(), old.end())));
   }
   ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
   const std::wstring settingsArg = L"--settings \"" + folder.File(L"TY.ini") + L"\" ";
 
-  EXPECT_EQ(RunTyConvert(settingsArg + L"-o \"" + locked + L"\" \"" + picture + L"\""), 1);
-  EXPECT_EQ(ReadBytes(locked), old) << "the read-only output changed";
+  for (const std::wstring& kept : {locked, hidden}) {
+    EXPECT_EQ(RunTyConvert(settingsArg + L"-o \"" + kept + L"\" \"" + picture + L"\""), 1);
+    EXPECT_EQ(ReadBytes(kept), old) << "a read-only or hidden output changed";
+  }
+  EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 
   ASSERT_EQ(RunTyConvert(settingsArg + L"-o \"" + open + L"\" \"" + picture + L"\""), 0);
   // 4 x 3 working pixels: the top row two red pixels (a space each) and two green ones.
