@@ -80,11 +80,13 @@ LRESULT ImageSurface::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (onDoubleClick) onDoubleClick();
       return 0;
     case WM_CTLCOLORSTATIC: {
-      // The label: white letters straight on the black of the surface.
+      // The label: white letters on the black of the surface. The surface clips its children, so
+      // the strip under the label is painted by the label itself, in the surface's black; the
+      // label is shown only over the blank black square.
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, RGB(255, 255, 255));
       SetBkMode(dc, TRANSPARENT);
-      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+      return reinterpret_cast<LRESULT>(GetStockObject(BLACK_BRUSH));
     }
   }
   return Window::HandleMessage(msg, wParam, lParam);

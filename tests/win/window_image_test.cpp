@@ -322,6 +322,36 @@ TEST_F(Clearing, ScrolledPictureGivesWayToTheBlackSquareAtTheCorner) {
   EXPECT_EQ(coloured(), 0) << "pixels of the old picture remain";
 }
 
+TEST_F(Clearing, TheStripUnderTheNoPictureLabelIsPaintedBlack) {
+  LoadPicture(313, 313);
+  window.ClearImage();
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(controls.noImageLabel));
+  // Whatever was on the screen under the label (a picture shown before, another window) must not
+  // stay: the strip is stained red, then the surface and its label are painted again.
+  HDC dc = GetDCEx(controls.surface, nullptr, DCX_CACHE);
+  RECT all;
+  GetClientRect(controls.surface, &all);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  ReleaseDC(controls.surface, dc);
+  RedrawWindow(controls.surface, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump();
+  const RECT strip = ScreenRect(controls.noImageLabel);
+  ASSERT_EQ(Width(strip), MainWindow::kBlankPictureSize);
+  auto countOf = [&](bool (*kind)(COLORREF)) {
+    size_t n = 0;
+    for (COLORREF p : CaptureScreen(strip)) n += kind(p);
+    return n;
+  };
+  auto isRed = [](COLORREF p) { return GetRValue(p) > 128 && GetGValue(p) < 100 && GetBValue(p) < 100; };
+  auto isBlack = [](COLORREF p) { return p == RGB(0, 0, 0); };
+  EXPECT_TRUE(PumpUntil([&] { return countOf(isRed) == 0; }, 3000)) << countOf(isRed) << " red pixels stayed";
+  // The letters are white; everything else in the strip is black.
+  EXPECT_GT(countOf(isBlack), static_cast<size_t>(Width(strip) * Height(strip)) / 2);
+}
+
 TEST_F(Clearing, WithTheQuestionOnOnlyYesClears) {
   AppOptions options = window.Options();
   options.ShowDelImage = true;
