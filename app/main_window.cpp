@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "ui/ansi_edit.h"
 #include "ui/control.h"
 #include "win/process.h"
 
@@ -110,6 +111,7 @@ void MainWindow::CreateControls() {
   text.enabled = false;
   textArea_ = ui::CreateControl(text);
   SetWindowSubclass(textArea_, TextAreaProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  ui::KeepToAnsiCodePage(textArea_);
 
   stopButton_ = button(L"Остановить преобразование", 240, 360, 169, font, kStopButtonId, false);
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ui/ansi_edit.h"
 #include "ui/control.h"
 
 namespace ty {
@@ -148,6 +149,7 @@ void SettingsWindow::CreateControls() {
   SymbolBox = make(L"EDIT", L"", ES_AUTOHSCROLL | ES_OEMCONVERT | WS_TABSTOP, ColorGroup, 70, 70, 41, 19,
                    kSymbolBoxId, WS_EX_CLIENTEDGE);
   SetWindowSubclass(SymbolBox, ForwardingProc, kSymbolBoxKeys, reinterpret_cast<DWORD_PTR>(this));
+  ui::KeepToAnsiCodePage(SymbolBox);
 
   // "Сжать" lies across the top line of the group below it, in the gap its blank caption leaves,
   // and is drawn above it: created first, it is above in the z-order, and the group does not
