@@ -55,6 +55,16 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsign
   constexpr DWORD kKept =
       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept)) return fail(ERROR_ACCESS_DENIED);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A target that somebody holds open without letting it be replaced stays as it is. Asked before
+    // anything is written: a replacement tried on such a file can leave the system's own temporary
+    // file beside it (Wine's ReplaceFileW does).
+    HANDLE target = CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return fail(GetLastError());
+    CloseHandle(target);
+  }
   const std::wstring folder = FolderOf(path);
   std::wstring temp;
   HANDLE file = INVALID_HANDLE_VALUE;
