@@ -19,6 +19,7 @@
 
 #include "core/image.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/win/dialog_watcher.h"  // IWYU pragma: export
 #include "tests/win/driver.h"
 #include "tests/win/main_window_view.h"
 
@@ -124,8 +125,6 @@ inline void SaveScreenshot(HWND window, const std::wstring& name) {
     WriteWholeFile(path + name + L".bmp", WriteBmp24(shot));
   }
 }
-
-#include "tests/win/dialog_watcher.h"  // IWYU pragma: export
 
 // ---- A window of the test, served by the program's message processing ----
 

@@ -1,128 +1,125 @@
 // Converting, stopping and saving in the main window made in the test process: the states of the
 // controls around runs, one by one (the running state seen from inside the run's own message
 // processing), the refused configuration, stops, the end-of-run sequence, closing the window during
-// a run, known example texts, and the bytes and failures of saving.
+// a run, known example texts, and the bytes and failures of saving. The program's questions,
+// messages, save dialog and flashing are answered and recorded by the stand-in; the system's own
+// save dialog is used only by the tests of that dialog.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 // after windows.h
 #include <commctrl.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/settings_window.h"
+#include "core/run_phase.h"
 #include "core/settings_model.h"
 #include "core/text_output.h"
-#include "win/file_writer.h"
-#include "app/settings_window.h"
 #include "tests/win/conversion_support.h"
+#include "tests/win/keys.h"
 #include "tests/win/pictures.h"
+#include "tests/win/scripted_dialogs.h"
 #include "ui/message_loop.h"
+#include "ui/user_dialogs.h"
+#include "win/file_writer.h"
 
 namespace ty::testing {
 namespace {
 
 using namespace conv;
+using Kind = DialogCall::Kind;
 
 constexpr int kFileTypeBoxId = 0x470;  // "Files of type" of the system's file dialogs
+constexpr wchar_t kSaveTitle[] = L"Сохранить текст...";
+constexpr wchar_t kSaveFilter[] = L"Обычный текст (*.txt)|*.txt";
+constexpr wchar_t kSaveFailed[] = L"Не удалось сохранить текст!";
+constexpr wchar_t kMisconfigured[] = L"Сглаживание настроено неправильно!";
+constexpr wchar_t kFinished[] = L"Преобразование завершено!";
 
-// ---- What happens around a run, in order ----
+// ---- What the stand-in was asked ----
 
-// Events of the main thread (FlashWindow, the text area's WM_SETFOCUS) and of the helper thread
-// that answers the boxes, in the order in which they happen.
-class EventLog {
- public:
-  void Add(const std::string& event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(event);
-  }
-  std::vector<std::string> Events() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return events_;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
-};
-
-EventLog& Events() {
-  static EventLog log;
-  return log;
+// A call as one line: "question: text", "message: text", "save dialog: title", "flash".
+std::string Event(const DialogCall& call) {
+  if (call.kind == Kind::kFlash) return "flash";
+  return std::string(KindName(call.kind)) + ": " + Utf8(call.text);
 }
 
-// FlashWindow, replaced in this executable's import table while a test needs to see its calls:
-// a flash cannot be seen under Wine, a call can.
-HWND flashedWindow = nullptr;
-BOOL WINAPI RecordingFlashWindow(HWND hwnd, BOOL invert) {
-  flashedWindow = hwnd;
-  Events().Add(invert ? "flash" : "flash without invert");
-  return FALSE;
+std::string Describe(const std::vector<DialogCall>& calls) {
+  std::string out;
+  for (const DialogCall& c : calls) out += (out.empty() ? "" : "; ") + Event(c);
+  return out.empty() ? "nothing" : out;
 }
 
-class ImportPatch {
- public:
-  ImportPatch(const char* dll, const char* function, void* replacement) {
-    auto* base = reinterpret_cast<uint8_t*>(GetModuleHandleW(nullptr));
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
-      if (lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), dll) != 0) continue;
-      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(
-          base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
-      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-      for (; names->u1.AddressOfData; ++names, ++slots) {
-        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-        auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-        if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
-        slot_ = reinterpret_cast<void**>(&slots->u1.Function);
-        Write(replacement, &original_);
-        return;
-      }
-    }
-  }
-  ~ImportPatch() {
-    if (slot_) Write(original_, nullptr);
-  }
-  bool active() const { return slot_ != nullptr; }
+// ---- Windows of the program watched from inside (subclasses; dwRefData: the test's event list) ----
 
- private:
-  void Write(void* value, void** old) {
-    DWORD protection = 0;
-    VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &protection);
-    if (old) *old = *slot_;
-    *slot_ = value;
-    VirtualProtect(slot_, sizeof(void*), protection, &protection);
-  }
-  void** slot_ = nullptr;
-  void* original_ = nullptr;
-};
+using EventList = std::vector<std::string>;
 
 // Records every WM_SETFOCUS that reaches the text area, with its wParam.
-LRESULT CALLBACK FocusRecorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-  if (msg == WM_SETFOCUS) Events().Add(wParam == 0 ? "setfocus(0)" : "setfocus(from a window)");
+LRESULT CALLBACK FocusRecorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR events) {
+  if (msg == WM_SETFOCUS) {
+    reinterpret_cast<EventList*>(events)->push_back(wParam == 0 ? "setfocus(0)" : "setfocus(from a window)");
+  }
   return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 constexpr UINT_PTR kFocusRecorderId = 0x7E57;
 
-// Keys as a user types them: real input, so that the program sees the modifier states too.
-void TypeKey(WORD vk, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = vk;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) |
-                     (vk == VK_DELETE || vk == VK_END || vk == VK_HOME ? KEYEVENTF_EXTENDEDKEY : 0);
-  SendInput(1, &input, sizeof input);
+// Records that the settings window was shown, and closes it at once, as a user would with its
+// close box: its modal session then ends at its next message processing.
+LRESULT CALLBACK SettingsWindowCloser(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR events) {
+  if (msg == WM_SHOWWINDOW && wParam) {
+    reinterpret_cast<EventList*>(events)->push_back("settings window");
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  }
+  return DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+constexpr UINT_PTR kSettingsCloserId = 0x7E58;
+
+// The stand-in, with the system's own save dialog while `systemSave` is set: for the tests of that
+// dialog itself (what it shows, the extension it adds, what it refuses, its question before
+// replacing a file). The save dialog is recorded by the stand-in either way.
+class StandInWithSystemSave final : public ui::UserDialogs {
+ public:
+  explicit StandInWithSystemSave(ScriptedDialogs& scripted) : scripted_(scripted) {}
+  bool systemSave = false;
+
+  bool Ask(HWND owner, const std::wstring& text) override { return scripted_.Ask(owner, text); }
+  void Tell(HWND owner, const std::wstring& text, ui::MessageIcon icon) override {
+    scripted_.Tell(owner, text, icon);
+  }
+  std::optional<std::wstring> OpenPath(HWND owner, const ui::FileChoice& choice) override {
+    return scripted_.OpenPath(owner, choice);
+  }
+  std::optional<std::wstring> SavePath(HWND owner, const ui::FileChoice& choice) override {
+    std::optional<std::wstring> path = scripted_.SavePath(owner, choice);
+    return systemSave ? system_.SavePath(owner, choice) : path;
+  }
+  void Flash(HWND window) override { scripted_.Flash(window); }
+
+ private:
+  ScriptedDialogs& scripted_;
+  ui::SystemDialogs system_;
+};
+
+// The enabled states a view shows, in the terms of the run phases' table.
+ControlStates StatesOf(const MainWindowView& v) {
+  ControlStates s;
+  s.load = v.loadEnabled;
+  s.clear = v.clearEnabled;
+  s.save = v.saveEnabled;
+  s.convert = v.convertEnabled;
+  s.imageArea = v.imageAreaEnabled;
+  s.textArea = v.textAreaEnabled;
+  s.stop = v.stopEnabled;
+  return s;
 }
 
 // ---- The fixture: the main window with its settings window, reading no stray TY.ini ----
@@ -174,30 +171,58 @@ class ConversionTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(ui::QuitRequested()) << "an earlier test of this process ended the message loop";
     ASSERT_TRUE(window.Create());
-    window.SettingsFile = folder.File(L"TY.ini");
-    ASSERT_TRUE(settings.Create(window.hwnd()));
-    window.settingsWindow = &settings;
+    window.SetSettingsFile(folder.File(L"TY.ini"));
     ShowWindow(window.hwnd(), SW_SHOWNORMAL);
     SetForegroundWindow(window.hwnd());
     UpdateWindow(window.hwnd());
     Pump();
     controls = MainWindowControls::Of(window.hwnd());
     ASSERT_TRUE(controls.complete());
-    Events().Clear();
+    ASSERT_TRUE(SetWindowSubclass(window.Settings().hwnd(), SettingsWindowCloser, kSettingsCloserId,
+                                  reinterpret_cast<DWORD_PTR>(&events)));
   }
 
   void TearDown() override {
+    RemoveWindowSubclass(window.Settings().hwnd(), SettingsWindowCloser, kSettingsCloserId);
     // Nothing of a test may write the settings file: the window is never closed here.
-    EXPECT_EQ(GetFileAttributesW(window.SettingsFile.c_str()), INVALID_FILE_ATTRIBUTES)
+    EXPECT_EQ(GetFileAttributesW(window.SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES)
         << "TY.ini was written";
   }
 
   static void Pump() { ui::ProcessPendingMessages(); }
 
+  // Processes messages until the condition holds or the timeout passes; the condition's last value.
+  static bool PumpUntil(const std::function<bool()>& condition) {
+    return WaitUntil([&] {
+      Pump();
+      return condition();
+    });
+  }
+
   // What the window shows, a long text briefly (see Brief).
   MainWindowView View() const { return Brief(MainWindowView::Of(controls)); }
 
-  void Use(const ConversionSettings& s) { settings.LoadSettings(s); }
+  // The phase the window reports, and its controls enabled as the table has them for that phase.
+  ::testing::AssertionResult InPhase(RunPhase expected) const {
+    if (window.Phase() != expected) {
+      return ::testing::AssertionFailure()
+             << "the window is in the phase \"" << window.Phase() << "\", not \"" << expected << "\"";
+    }
+    const ControlStates shown = StatesOf(MainWindowView::Of(controls));
+    if (shown != ControlsFor(expected)) {
+      return ::testing::AssertionFailure() << "the controls are " << shown << "; the phase \"" << expected
+                                           << "\" has " << ControlsFor(expected);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  void Use(const ConversionSettings& s) { window.Settings().LoadSettings(s); }
+
+  void SetOptions(const std::function<void(AppOptions&)>& change) {
+    AppOptions o = window.Options();
+    change(o);
+    window.ApplyOptions(o);
+  }
 
   // Loads the picture from a file, without the dialog; the state right after it.
   MainWindowView Load(const Image& picture, const std::wstring& name = L"picture.bmp") {
@@ -215,37 +240,50 @@ class ConversionTest : public ::testing::Test {
     return View();
   }
 
-  // A click on "Преобразовать" (the handler itself), every box answered as given.
-  SeenLog Convert(const WindowAnswer& answer = PressInEveryBox(IDOK)) {
-    SeenLog log = CallAnswering([&] { window.ConvertClick(); }, answer, {kSettingsWindowClass});
+  // A click on "Преобразовать" (the handler itself); the questions and messages it gave.
+  std::vector<std::string> Convert() {
+    dialogs.ClearCalls();
+    window.ConvertClick();
     Pump();
-    EXPECT_FALSE(log.timedOut) << "a window stayed open";
-    return log;
+    return dialogs.Texts();
   }
 
-  // A run that must finish without any window.
+  // A run that must finish without asking or telling anything.
   void ConvertOrFail() {
-    const SeenLog log = Convert();
-    EXPECT_TRUE(log.windows.empty()) << "a window appeared: " << Utf8(log.windows.front().caption) << " "
-                                     << Utf8(log.windows.front().text);
+    Convert();
+    EXPECT_TRUE(dialogs.calls.empty()) << "the run gave: " << Describe(dialogs.calls);
   }
 
-  // A click on "Сохранить текст..." answered with the path in the save dialog (none: cancelled).
-  SeenLog Save(const std::optional<std::wstring>& path, int boxAnswer = IDOK) {
-    SeenLog log = CallAnswering([&] { window.SaveTextClick(); },
-                                [&](const SeenWindow& w) {
-                                  if (w.fileDialog) {
-                                    if (!path || !ChooseFile(w.hwnd, *path))
-                                      PressDialogButton(w.hwnd, IDCANCEL);
-                                  } else if (w.messageBox) {
-                                    PressDialogButton(w.hwnd, boxAnswer);
-                                  } else {
-                                    CloseNeutrally(w);
-                                  }
-                                });
+  // The stand-in saw exactly this one call, owned by the main window (a question's icon is its own).
+  ::testing::AssertionResult OnlyCall(Kind kind, const std::wstring& text,
+                                      ui::MessageIcon icon = ui::MessageIcon::kInformation) const {
+    if (dialogs.calls.size() != 1)
+      return ::testing::AssertionFailure() << "calls: " << Describe(dialogs.calls);
+    const DialogCall& c = dialogs.calls[0];
+    if (c.kind != kind || c.text != text) return ::testing::AssertionFailure() << "the call: " << Event(c);
+    if (c.owner != window.hwnd())
+      return ::testing::AssertionFailure() << Event(c) << ": not owned by the main window";
+    if (kind == Kind::kMessage && c.icon != icon) {
+      return ::testing::AssertionFailure() << Event(c) << ": the other icon";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // A click on "Сохранить текст..." with the path chosen in the save dialog (none: cancelled); the
+  // messages it gave.
+  std::vector<std::string> Save(const std::optional<std::wstring>& path) {
+    dialogs.ClearCalls();
+    dialogs.path = path;
+    window.SaveTextClick();
     Pump();
-    EXPECT_FALSE(log.timedOut) << "a window stayed open";
-    return log;
+    const std::vector<DialogCall> asked = dialogs.Of(Kind::kSavePath);
+    EXPECT_EQ(asked.size(), 1u) << "the save dialog was not opened once";
+    if (!asked.empty()) {
+      EXPECT_EQ(asked[0].owner, window.hwnd());
+      EXPECT_EQ(Utf8(asked[0].text), Utf8(kSaveTitle));
+      EXPECT_EQ(Utf8(asked[0].filter), Utf8(kSaveFilter));
+    }
+    return dialogs.Texts();
   }
 
   std::string AnsiText() const {
@@ -260,9 +298,12 @@ class ConversionTest : public ::testing::Test {
   }
 
   TempFolder folder;
-  MainWindow window;
-  SettingsWindow settings;
+  ScriptedDialogs dialogs;
+  StandInWithSystemSave allDialogs{dialogs};
+  MainWindow window{allDialogs};
   MainWindowControls controls;
+  // What the subclasses and the tests' stand-in hooks saw, in order.
+  EventList events;
 };
 
 // ---- The states around runs, one by one ----
@@ -274,33 +315,36 @@ TEST_F(RunStates, LoadedRunningFinishedAndEmptiedAsTheTableSays) {
   const MainWindowView loaded = LoadLong();
   // Picture loaded, no text.
   EXPECT_EQ(loaded, StoppedView(loaded));
+  EXPECT_TRUE(InPhase(RunPhase::kPictureLoaded));
 
   // Running, seen at each of the run's message processings.
   struct Sample {
     MainWindowView view;
     int range;
     bool stopRequested;
+    RunPhase phase;
   };
   std::vector<Sample> samples;
   bool converting = false;
-  const auto start = std::chrono::steady_clock::now();
   Probe probe;
   probe.Every([&] {
-    if (converting) samples.push_back(Sample{View(), ProgressRange(), window.StopRequested});
+    if (converting)
+      samples.push_back(Sample{View(), ProgressRange(), window.StopRequested(), window.Phase()});
   });
   converting = true;
-  const SeenLog log = CallAnswering([&] { window.ConvertClick(); }, PressInEveryBox(IDOK));
+  window.ConvertClick();
   converting = false;
-  EXPECT_TRUE(log.windows.empty());
-  Pump();
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   probe.Stop();
-  std::printf("a %dx%d run against %d entries took %.3f s, %zu samples\n", kLongWidth, kLongHeight,
-              kMaxColorCount, seconds, samples.size());
+  Pump();
+  EXPECT_TRUE(dialogs.calls.empty()) << Describe(dialogs.calls);
+  std::printf("%zu samples of a %dx%d run against %d entries\n", samples.size(), kLongWidth, kLongHeight,
+              kMaxColorCount);
   ASSERT_GE(samples.size(), 1u) << "the run was too short to be seen running";
   int previous = 0;
   for (const Sample& s : samples) {
     EXPECT_EQ(s.view, RunningView(loaded, s.view.progress));
+    EXPECT_EQ(s.phase, RunPhase::kRunning);
+    EXPECT_EQ(StatesOf(s.view), ControlsFor(RunPhase::kRunning));
     EXPECT_EQ(s.range, kLongHeight);
     EXPECT_FALSE(s.stopRequested);
     EXPECT_GE(s.view.progress, previous) << "the bar went back";
@@ -314,6 +358,7 @@ TEST_F(RunStates, LoadedRunningFinishedAndEmptiedAsTheTableSays) {
 
   // Finished: the text, every command on, the bar full.
   EXPECT_EQ(View(), FinishedView(loaded, LongRunText(), kLongHeight));
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
   EXPECT_EQ(ProgressRange(), kLongHeight);
 
   // Text area emptied: the user deletes the whole text and releases the key.
@@ -322,6 +367,7 @@ TEST_F(RunStates, LoadedRunningFinishedAndEmptiedAsTheTableSays) {
   SendMessageW(controls.text, WM_KEYUP, VK_DELETE, 0xC0000001);
   Pump();
   EXPECT_EQ(View(), StoppedView(loaded));
+  EXPECT_TRUE(InPhase(RunPhase::kPictureLoaded));
 }
 
 TEST_F(RunStates, KeyUpWithTextLeftChangesNothing) {
@@ -338,6 +384,7 @@ TEST_F(RunStates, KeyUpWithTextLeftChangesNothing) {
   MainWindowView edited = finished;
   edited.text = L"B\r\nBA";
   EXPECT_EQ(View(), edited);
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
 }
 
 TEST_F(RunStates, RunWithAnEmptyTextEnablesSaveUntilAKeyIsReleased) {
@@ -345,10 +392,12 @@ TEST_F(RunStates, RunWithAnEmptyTextEnablesSaveUntilAKeyIsReleased) {
   const MainWindowView loaded = Load(SolidPicture(7, 1, kRed));
   ConvertOrFail();
   EXPECT_EQ(View(), FinishedView(loaded, L"", 1));
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
   // Any key released in the text area, a system key too, empties the state.
   SendMessageW(controls.text, WM_SYSKEYUP, VK_MENU, 0xC0000001);
   Pump();
   EXPECT_EQ(View(), StoppedView(loaded));
+  EXPECT_TRUE(InPhase(RunPhase::kPictureLoaded));
 }
 
 TEST_F(RunStates, DeletingTheWholeTextWithTheKeyboardDisablesSaveAndTheTextArea) {
@@ -359,24 +408,15 @@ TEST_F(RunStates, DeletingTheWholeTextWithTheKeyboardDisablesSaveAndTheTextArea)
   SetForegroundWindow(window.hwnd());
   SetFocus(controls.text);
   // End, then Backspace twice: the first release leaves "A", the second an empty text.
-  TypeKey(VK_END, false);
-  TypeKey(VK_END, true);
-  TypeKey(VK_BACK, false);
-  TypeKey(VK_BACK, true);
-  ASSERT_TRUE(WaitUntil([&] {
-    Pump();
-    return GetWindowTextLengthW(controls.text) == 1;
-  }));
+  ASSERT_TRUE(PressKeys({Keys{{}, VK_END}, Keys{{}, VK_BACK}}));
+  ASSERT_TRUE(PumpUntil([&] { return GetWindowTextLengthW(controls.text) == 1; }));
   Pump();
-  MainWindowView one = FinishedView(loaded, L"A", 1);
-  EXPECT_EQ(View(), one);
-  TypeKey(VK_BACK, false);
-  TypeKey(VK_BACK, true);
-  ASSERT_TRUE(WaitUntil([&] {
-    Pump();
-    return !IsWindowEnabled(controls.save);
-  })) << "releasing the key on the empty text did not disable saving";
+  EXPECT_EQ(View(), FinishedView(loaded, L"A", 1));
+  ASSERT_TRUE(PressKey(VK_BACK));
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowEnabled(controls.save); }))
+      << "releasing the key on the empty text did not disable saving";
   EXPECT_EQ(View(), StoppedView(loaded));
+  EXPECT_TRUE(InPhase(RunPhase::kPictureLoaded));
 }
 
 // ---- The refused configuration ----
@@ -399,18 +439,14 @@ TEST_F(RefusedRun, ShowsTheMessageAndLeavesTextControlsAndBarAsTheyWere) {
   ASSERT_EQ(before.text, L"AB\r\nBA\r\nAA");
 
   Use(CompressionWithoutDirection());
-  const SeenLog log = Convert();
-  ASSERT_EQ(log.windows.size(), 1u);
-  const SeenWindow& box = log.windows[0];
-  EXPECT_TRUE(box.messageBox);
-  EXPECT_EQ(Utf8(box.text), "Сглаживание настроено неправильно!");
-  EXPECT_EQ(Utf8(box.caption), "Tessary");
-  EXPECT_EQ(box.owner, window.hwnd());
-  EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kMessage, kMisconfigured, ui::MessageIcon::kError));
   EXPECT_EQ(View(), before);
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
   EXPECT_EQ(ProgressRange(), 3);
-  EXPECT_FALSE(window.StopRequested);
-  EXPECT_FALSE(IsWindowVisible(settings.hwnd())) << "the settings window opened with ShowParWinErr off";
+  EXPECT_FALSE(window.StopRequested());
+  EXPECT_TRUE(events.empty()) << "the settings window opened with ShowParWinErr off";
+  EXPECT_FALSE(IsWindowVisible(window.Settings().hwnd()));
 }
 
 TEST_F(RefusedRun, KeepsStopRequestedAsAStopLeftIt) {
@@ -419,40 +455,42 @@ TEST_F(RefusedRun, KeepsStopRequestedAsAStopLeftIt) {
   PostMessageW(controls.stop, BM_CLICK, 0, 0);
   ConvertOrFail();
   ASSERT_EQ(View(), StoppedView(loaded));
-  ASSERT_TRUE(window.StopRequested);
+  ASSERT_TRUE(window.StopRequested());
 
   Use(CompressionWithoutDirection());
-  const SeenLog log = Convert();
-  EXPECT_EQ(log.MessageTexts(), std::vector<std::string>{"Сглаживание настроено неправильно!"});
-  EXPECT_TRUE(window.StopRequested);
+  EXPECT_EQ(Convert(), std::vector<std::string>{Utf8(kMisconfigured)});
+  EXPECT_TRUE(window.StopRequested());
   EXPECT_EQ(View(), StoppedView(loaded));
+  EXPECT_TRUE(InPhase(RunPhase::kStopped));
 }
 
 TEST_F(RefusedRun, WithShowParWinErrThenOpensTheSettingsWindow) {
-  window.ShowParWinErr = true;
+  SetOptions([](AppOptions& o) { o.ShowParWinErr = true; });
   Use(CompressionWithoutDirection());
   const MainWindowView loaded = Load(PictureOfRows({{kBlack, kWhite}}));
-  std::vector<std::string> order;
-  const SeenLog log = Convert([&](const SeenWindow& w) {
-    order.push_back(w.messageBox ? "box" : Utf8(w.className));
-    CloseNeutrally(w);
-  });
-  EXPECT_EQ(order, (std::vector<std::string>{"box", Utf8(kSettingsWindowClass)}));
-  ASSERT_FALSE(log.windows.empty());
-  EXPECT_EQ(Utf8(log.windows[0].text), "Сглаживание настроено неправильно!");
-  EXPECT_FALSE(IsWindowVisible(settings.hwnd())) << "the settings window stayed open";
+  dialogs.whileOpen = [&](const DialogCall& c) {
+    events.push_back(Event(c));
+    if (IsWindowVisible(window.Settings().hwnd())) events.push_back("the settings window was already open");
+  };
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kMessage, kMisconfigured, ui::MessageIcon::kError));
+  EXPECT_EQ(events, (EventList{"message: " + Utf8(kMisconfigured), "settings window"}));
+  EXPECT_FALSE(IsWindowVisible(window.Settings().hwnd())) << "the settings window stayed open";
+  EXPECT_TRUE(IsWindowEnabled(window.hwnd())) << "the main window stayed disabled";
   EXPECT_EQ(View(), loaded);
+  EXPECT_TRUE(InPhase(RunPhase::kPictureLoaded));
 }
 
 TEST_F(RefusedRun, WithShowParWinErrOpensNoSettingsWindowWhileTheImageAreaIsDisabled) {
-  window.ShowParWinErr = true;
+  SetOptions([](AppOptions& o) { o.ShowParWinErr = true; });
   Use(CompressionWithoutDirection());
   ASSERT_FALSE(IsWindowEnabled(controls.imageArea));  // no picture loaded
   const MainWindowView before = View();
-  const SeenLog log = Convert();
-  ASSERT_EQ(log.windows.size(), 1u) << "more than the message";
-  EXPECT_EQ(Utf8(log.windows[0].text), "Сглаживание настроено неправильно!");
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kMessage, kMisconfigured, ui::MessageIcon::kError));
+  EXPECT_TRUE(events.empty()) << "the settings window opened";
   EXPECT_EQ(View(), before);
+  EXPECT_TRUE(InPhase(RunPhase::kNoPicture));
 }
 
 TEST_F(RefusedRun, CompressionOffIgnoresTheDirections) {
@@ -491,34 +529,33 @@ TEST_F(StopRun, StopButtonAtRowKLeavesAnEmptyDisabledTextAreaAndTheBarAtZero) {
     }
   });
   converting = true;
-  const SeenLog log = CallAnswering([&] { window.ConvertClick(); }, PressInEveryBox(IDOK));
+  window.ConvertClick();
   converting = false;
   probe.Stop();
   Pump();
-  EXPECT_TRUE(log.windows.empty());
   ASSERT_GE(clickedAt, k) << "the run ended before row " << k;
   EXPECT_LT(clickedAt, kLongHeight) << "the run had finished";
   EXPECT_EQ(beforeClick, RunningView(loaded, clickedAt));
   for (const std::wstring& t : textsAfterClick)
     EXPECT_EQ(t, L"") << "the text area showed text after the stop";
   EXPECT_EQ(View(), StoppedView(loaded));
-  EXPECT_TRUE(window.StopRequested);
+  EXPECT_TRUE(InPhase(RunPhase::kStopped));
+  EXPECT_TRUE(window.StopRequested());
   // Nothing of the stopped run comes later.
   Sleep(50);
   Pump();
   EXPECT_EQ(View(), StoppedView(loaded));
+  EXPECT_TRUE(dialogs.calls.empty()) << Describe(dialogs.calls);
 }
 
 TEST_F(StopRun, ClickPostedBeforeTheRunIsTakenByTheRunsMessageProcessing) {
   Use(LongRunSettings());
   const MainWindowView loaded = LoadLong();
   PostMessageW(controls.stop, BM_CLICK, 0, 0);
-  const auto start = std::chrono::steady_clock::now();
   ConvertOrFail();
-  const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("stopped after %.1f ms\n", ms);
   EXPECT_EQ(View(), StoppedView(loaded));
-  EXPECT_TRUE(window.StopRequested);
+  EXPECT_TRUE(InPhase(RunPhase::kStopped));
+  EXPECT_TRUE(window.StopRequested());
 }
 
 TEST_F(StopRun, SpaceDuringARunStops) {
@@ -528,7 +565,7 @@ TEST_F(StopRun, SpaceDuringARunStops) {
   PostMessageW(window.hwnd(), WM_KEYUP, VK_SPACE, 0xC0390001);
   ConvertOrFail();
   EXPECT_EQ(View(), StoppedView(loaded));
-  EXPECT_TRUE(window.StopRequested);
+  EXPECT_TRUE(window.StopRequested());
 }
 
 TEST_F(StopRun, SpaceWithoutARunDoesNotReachTheStopCommand) {
@@ -540,8 +577,9 @@ TEST_F(StopRun, SpaceWithoutARunDoesNotReachTheStopCommand) {
   PostMessageW(window.hwnd(), WM_KEYDOWN, VK_SPACE, 0x00390001);
   PostMessageW(window.hwnd(), WM_KEYUP, VK_SPACE, 0xC0390001);
   Pump();
-  EXPECT_FALSE(window.StopRequested);
+  EXPECT_FALSE(window.StopRequested());
   EXPECT_EQ(View(), finished);
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
 }
 
 TEST_F(StopRun, RunAfterAStopClearsStopRequestedAndFinishes) {
@@ -550,54 +588,57 @@ TEST_F(StopRun, RunAfterAStopClearsStopRequestedAndFinishes) {
   PostMessageW(controls.stop, BM_CLICK, 0, 0);
   ConvertOrFail();
   ASSERT_EQ(View(), StoppedView(loaded));
-  ASSERT_TRUE(window.StopRequested);
+  ASSERT_TRUE(window.StopRequested());
 
   bool clearedDuringRun = false;
   Probe probe;
-  probe.PostOnce([&] { clearedDuringRun = !window.StopRequested; });
+  probe.PostOnce([&] { clearedDuringRun = !window.StopRequested(); });
   ConvertOrFail();
   EXPECT_TRUE(clearedDuringRun) << "StopRequested was still set during the second run";
-  EXPECT_FALSE(window.StopRequested);
+  EXPECT_FALSE(window.StopRequested());
   EXPECT_EQ(View(), FinishedView(loaded, LongRunText(), kLongHeight));
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
 }
 
 TEST_F(StopRun, QuestionAnsweredNoLetsTheRunContinue) {
-  window.ShowStopConv = true;
+  SetOptions([](AppOptions& o) { o.ShowStopConv = true; });
   Use(LongRunSettings());
   const MainWindowView loaded = LoadLong();
   PostMessageW(controls.stop, BM_CLICK, 0, 0);
-  const SeenLog log = Convert(PressInEveryBox(IDNO));
-  ASSERT_EQ(log.windows.size(), 1u);
-  EXPECT_EQ(Utf8(log.windows[0].text), "Остановить преобразование?");
-  EXPECT_EQ(Utf8(log.windows[0].caption), "Tessary");
-  EXPECT_EQ(log.windows[0].owner, window.hwnd());
-  EXPECT_EQ(log.windows[0].buttons, (std::vector<int>{IDYES, IDNO}));
-  EXPECT_FALSE(window.StopRequested);
+  dialogs.answers = {false};
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kQuestion, L"Остановить преобразование?"));
+  EXPECT_FALSE(window.StopRequested());
   EXPECT_EQ(View(), FinishedView(loaded, LongRunText(), kLongHeight));
 }
 
 TEST_F(StopRun, QuestionAnsweredYesStops) {
-  window.ShowStopConv = true;
+  SetOptions([](AppOptions& o) { o.ShowStopConv = true; });
   Use(LongRunSettings());
   const MainWindowView loaded = LoadLong();
   PostMessageW(controls.stop, BM_CLICK, 0, 0);
   // While the question is open the run waits: the state is still Running then.
   MainWindowView whileAsked;
-  const SeenLog log = Convert([&](const SeenWindow& w) {
+  RunPhase phaseWhileAsked = RunPhase::kNoPicture;
+  dialogs.whileOpen = [&](const DialogCall&) {
     whileAsked = View();
-    PressDialogButton(w.hwnd, IDYES);
-  });
-  EXPECT_EQ(log.MessageTexts(), std::vector<std::string>{"Остановить преобразование?"});
+    phaseWhileAsked = window.Phase();
+  };
+  dialogs.answers = {true};
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kQuestion, L"Остановить преобразование?"));
   EXPECT_EQ(whileAsked, RunningView(loaded, whileAsked.progress));
-  EXPECT_TRUE(window.StopRequested);
+  EXPECT_EQ(phaseWhileAsked, RunPhase::kRunning);
+  EXPECT_TRUE(window.StopRequested());
   EXPECT_EQ(View(), StoppedView(loaded));
+  EXPECT_TRUE(InPhase(RunPhase::kStopped));
 }
 
 TEST_F(StopRun, StopThenConvertTypedAheadEndsTheStoppedRunAndRunsOnlyTheNewOne) {
   // Space stops; the stop enables "Преобразовать" at once, so Ctrl+R typed right after it starts a
   // new run while the stopped one still waits in its message processing. The stopped run must end
-  // there: one finished run, one completion box.
-  window.ShowAfterConv = true;
+  // there: one finished run, one completion message.
+  SetOptions([](AppOptions& o) { o.ShowAfterConv = true; });
   Use(LongRunSettings());
   const MainWindowView loaded = LoadLong();
   SetForegroundWindow(window.hwnd());
@@ -616,11 +657,12 @@ TEST_F(StopRun, StopThenConvertTypedAheadEndsTheStoppedRunAndRunsOnlyTheNewOne) 
     PostMessageW(window.hwnd(), WM_KEYDOWN, VK_SPACE, 1);
     PostMessageW(window.hwnd(), WM_KEYDOWN, 'R', 1);
   });
-  const SeenLog log = Convert();
+  const std::vector<std::string> texts = Convert();
   holdCtrl(false);
-  EXPECT_EQ(log.MessageTexts(), std::vector<std::string>{"Преобразование завершено!"})
+  EXPECT_EQ(texts, std::vector<std::string>{Utf8(kFinished)})
       << "the stopped run went on after the new run and ended a second time";
   EXPECT_EQ(View(), FinishedView(loaded, LongRunText(), kLongHeight));
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
 }
 
 // ---- What a user can do during a run ----
@@ -645,14 +687,14 @@ TEST_F(DuringRun, ShortcutsOfTheDisabledCommandsDoNothing) {
   SetForegroundWindow(window.hwnd());
   Pump();
   MainWindowView afterKeys;
+  bool typed = false;
   Probe probe;
   probe.PostOnce([&] {
+    std::vector<Keys> chords;
     for (WORD letter : {WORD{'O'}, WORD{'D'}, WORD{'S'}, WORD{'R'}, WORD{'P'}}) {
-      TypeKey(VK_CONTROL, false);
-      TypeKey(letter, false);
-      TypeKey(letter, true);
-      TypeKey(VK_CONTROL, true);
+      chords.push_back(Keys{{VK_CONTROL}, letter});
     }
+    typed = PressKeys(chords);
     // Let the keys arrive and be handled within this processing, then look.
     Sleep(20);
     Pump();
@@ -660,11 +702,12 @@ TEST_F(DuringRun, ShortcutsOfTheDisabledCommandsDoNothing) {
   });
   lettersTaken = 0;
   HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CountLetters, nullptr, GetCurrentThreadId());
-  const SeenLog log = Convert();
+  Convert();
   UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(typed);
   EXPECT_EQ(lettersTaken, 5) << "the keys did not reach the program during the run";
-  EXPECT_TRUE(log.windows.empty()) << "a window opened during the run: "
-                                   << Utf8(log.windows.front().className);
+  EXPECT_TRUE(dialogs.calls.empty()) << "a command answered during the run: " << Describe(dialogs.calls);
+  EXPECT_TRUE(events.empty()) << "the settings window opened during the run";
   EXPECT_EQ(afterKeys, RunningView(loaded, afterKeys.progress));
   EXPECT_EQ(View(), FinishedView(loaded, LongRunText(), kLongHeight));
 }
@@ -673,16 +716,25 @@ TEST_F(DuringRun, HelpBoxHoldsTheScanWhichGoesOnAfterIt) {
   Use(LongRunSettings());
   const MainWindowView loaded = LoadLong();
   PostMessageW(window.hwnd(), WM_KEYDOWN, VK_F1, 0x003B0001);
+  // While the box is open, the window's messages are processed as a modal box processes them.
   std::vector<int> positions;
-  const SeenLog log = Convert([&](const SeenWindow& w) {
+  RunPhase phaseWhileOpen = RunPhase::kNoPicture;
+  dialogs.whileOpen = [&](const DialogCall&) {
+    phaseWhileOpen = window.Phase();
     for (int i = 0; i < 3; ++i) {
       positions.push_back(MainWindowView::Of(controls).progress);
       Sleep(40);
+      Pump();
     }
-    PressDialogButton(w.hwnd, IDOK);
-  });
-  ASSERT_EQ(log.windows.size(), 1u);
-  EXPECT_EQ(log.windows[0].text.substr(0, 20), std::wstring(L"Программа предназнач"));
+  };
+  Convert();
+  ASSERT_EQ(dialogs.calls.size(), 1u) << Describe(dialogs.calls);
+  const DialogCall& help = dialogs.calls[0];
+  EXPECT_EQ(help.kind, Kind::kMessage);
+  EXPECT_EQ(help.text.substr(0, 20), std::wstring(L"Программа предназнач"));
+  EXPECT_EQ(help.owner, window.hwnd());
+  EXPECT_EQ(help.icon, ui::MessageIcon::kInformation);
+  EXPECT_EQ(phaseWhileOpen, RunPhase::kRunning) << "the help box did not come during the run";
   ASSERT_EQ(positions.size(), 3u);
   EXPECT_EQ(positions[0], positions[2]) << "the scan went on while the help box was open";
   EXPECT_LT(positions[0], kLongHeight);
@@ -690,14 +742,15 @@ TEST_F(DuringRun, HelpBoxHoldsTheScanWhichGoesOnAfterIt) {
 }
 
 TEST_F(DuringRun, CloseAnsweredNoLetsTheRunFinish) {
-  window.ShowFullExit = true;
+  SetOptions([](AppOptions& o) { o.ShowFullExit = true; });
   Use(LongRunSettings());
   const MainWindowView loaded = LoadLong();
   PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
-  const SeenLog log = Convert(PressInEveryBox(IDNO));
-  EXPECT_EQ(log.MessageTexts(), std::vector<std::string>{"Выйти из программы?"});
+  dialogs.answers = {false};
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kQuestion, L"Выйти из программы?"));
   EXPECT_TRUE(IsWindow(controls.main));
-  EXPECT_FALSE(window.StopRequested);
+  EXPECT_FALSE(window.StopRequested());
   EXPECT_EQ(View(), FinishedView(loaded, LongRunText(), kLongHeight));
 }
 
@@ -706,121 +759,131 @@ TEST_F(DuringRun, CloseAnsweredNoLetsTheRunFinish) {
 using StartRun = ConversionTest;
 
 TEST_F(StartRun, QuestionAnsweredNoLeavesEverythingAndYesRuns) {
-  window.ShowStartConv = true;
+  constexpr wchar_t kQuestion[] = L"Преобразовать изображение в текстовый вид?";
+  SetOptions([](AppOptions& o) { o.ShowStartConv = true; });
   Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
   const MainWindowView loaded = Load(PictureOfRows({{kBlack, kWhite}, {kWhite, kWhite}}));
-  SeenLog log = Convert(PressInEveryBox(IDNO));
-  ASSERT_EQ(log.windows.size(), 1u);
-  EXPECT_EQ(Utf8(log.windows[0].text), "Преобразовать изображение в текстовый вид?");
-  EXPECT_EQ(Utf8(log.windows[0].caption), "Tessary");
-  EXPECT_EQ(log.windows[0].owner, window.hwnd());
-  EXPECT_EQ(log.windows[0].buttons, (std::vector<int>{IDYES, IDNO}));
+  dialogs.answers = {false, true, false};
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kQuestion, kQuestion));
   EXPECT_EQ(View(), loaded);
+  EXPECT_TRUE(InPhase(RunPhase::kPictureLoaded));
 
-  log = Convert(PressInEveryBox(IDYES));
-  EXPECT_EQ(log.MessageTexts(), std::vector<std::string>{"Преобразовать изображение в текстовый вид?"});
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kQuestion, kQuestion));
   const MainWindowView finished = FinishedView(loaded, L"AB\r\nBB", 2);
   EXPECT_EQ(View(), finished);
 
   // No again, now with a text shown: the text stays.
-  Convert(PressInEveryBox(IDNO));
+  Convert();
+  EXPECT_TRUE(OnlyCall(Kind::kQuestion, kQuestion));
   EXPECT_EQ(View(), finished);
+  EXPECT_TRUE(InPhase(RunPhase::kConverted));
 }
 
 // ---- The end-of-run sequence ----
 
+// The flash and the completion message come through the stand-in, the text area's WM_SETFOCUS
+// through its subclass: all into one list, in the order in which they happen.
 class EndOfRun : public ConversionTest {
  protected:
   void SetUp() override {
     ConversionTest::SetUp();
-    ASSERT_TRUE(flashPatch.active()) << "FlashWindow is not imported by this executable";
-    ASSERT_TRUE(SetWindowSubclass(controls.text, FocusRecorder, kFocusRecorderId, 0));
+    ASSERT_TRUE(SetWindowSubclass(controls.text, FocusRecorder, kFocusRecorderId,
+                                  reinterpret_cast<DWORD_PTR>(&events)));
     Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
     loaded = Load(PictureOfRows({{kBlack, kWhite}, {kWhite, kRed}}));
-    flashedWindow = nullptr;
+    dialogs.whileOpen = [this](const DialogCall& c) {
+      events.push_back(Event(c));
+      if (c.kind == Kind::kMessage) stateAtBox = View();
+    };
   }
   void TearDown() override {
     RemoveWindowSubclass(controls.text, FocusRecorder, kFocusRecorderId);
     ConversionTest::TearDown();
   }
 
-  // Runs, noting the completion box in the event log, together with what the window showed then.
-  SeenLog RunAndNote() {
-    Events().Clear();
-    return Convert([&](const SeenWindow& w) {
-      Events().Add(w.messageBox ? "box: " + Utf8(w.text) : "window: " + Utf8(w.className));
-      stateAtBox = View();
-      PressDialogButton(w.hwnd, IDOK);
+  void Switch(bool flash, bool announce, bool focus) {
+    SetOptions([&](AppOptions& o) {
+      o.SetFlashWin = flash;
+      o.ShowAfterConv = announce;
+      o.SetFocAftConv = focus;
     });
   }
 
-  // The events without the focus notices that real focus changes send (from a window).
-  static std::vector<std::string> ProgramEvents() {
-    std::vector<std::string> events;
-    for (const std::string& e : Events().Events()) {
-      if (e != "setfocus(from a window)") events.push_back(e);
-    }
-    return events;
+  void RunAndNote() {
+    events.clear();
+    Convert();
   }
 
-  ImportPatch flashPatch{"user32.dll", "FlashWindow", reinterpret_cast<void*>(&RecordingFlashWindow)};
+  // The events without the focus notices that real focus changes send (from a window).
+  std::vector<std::string> ProgramEvents() const {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+      if (e != "setfocus(from a window)") out.push_back(e);
+    }
+    return out;
+  }
+
+  // Another program's window in front of the main window.
+  HWND MakeOtherWindow() {
+    return CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
+                           200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
+
   MainWindowView loaded;
   MainWindowView stateAtBox;
 };
 
 TEST_F(EndOfRun, WithAnotherWindowInFrontFlashesThenAnnouncesThenNotifiesTheTextArea) {
-  window.SetFlashWin = window.ShowAfterConv = window.SetFocAftConv = true;
-  // Another window of the desktop in front of the main window.
-  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
-                               300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  Switch(true, true, true);
+  HWND other = MakeOtherWindow();
   ASSERT_NE(other, nullptr);
   SetForegroundWindow(other);
   Pump();
   ASSERT_EQ(GetForegroundWindow(), other);
-  const SeenLog log = RunAndNote();
+  RunAndNote();
   DestroyWindow(other);
-  EXPECT_EQ(ProgramEvents(),
-            (std::vector<std::string>{"flash", "box: Преобразование завершено!", "setfocus(0)"}));
-  EXPECT_EQ(flashedWindow, window.hwnd());
-  ASSERT_EQ(log.windows.size(), 1u);
-  EXPECT_EQ(Utf8(log.windows[0].caption), "Tessary");
-  EXPECT_EQ(log.windows[0].owner, window.hwnd());
-  EXPECT_EQ(log.windows[0].buttons, std::vector<int>{IDOK});
-  // The box comes after the text and the controls.
+  EXPECT_EQ(ProgramEvents(), (EventList{"flash", "message: " + Utf8(kFinished), "setfocus(0)"}));
+  const std::vector<DialogCall> flashes = dialogs.Of(Kind::kFlash);
+  ASSERT_EQ(flashes.size(), 1u);
+  EXPECT_EQ(flashes[0].owner, window.hwnd()) << "another window was flashed";
+  const std::vector<DialogCall> messages = dialogs.Of(Kind::kMessage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].owner, window.hwnd());
+  EXPECT_EQ(messages[0].icon, ui::MessageIcon::kInformation);
+  // The message comes after the text and the controls.
   EXPECT_EQ(stateAtBox, FinishedView(loaded, L"AB\r\nB", 2));
 }
 
 TEST_F(EndOfRun, WithTheMainWindowInFrontDoesNotFlash) {
-  window.SetFlashWin = window.ShowAfterConv = window.SetFocAftConv = true;
+  Switch(true, true, true);
   SetForegroundWindow(window.hwnd());
   Pump();
   ASSERT_EQ(GetForegroundWindow(), window.hwnd());
   RunAndNote();
-  EXPECT_EQ(ProgramEvents(), (std::vector<std::string>{"box: Преобразование завершено!", "setfocus(0)"}));
+  EXPECT_EQ(ProgramEvents(), (EventList{"message: " + Utf8(kFinished), "setfocus(0)"}));
   EXPECT_EQ(View(), FinishedView(loaded, L"AB\r\nB", 2));
 }
 
 TEST_F(EndOfRun, EachStepFollowsItsOwnSwitch) {
-  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
-                               300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND other = MakeOtherWindow();
   ASSERT_NE(other, nullptr);
   struct Case {
     bool flash, announce, focus;
-    std::vector<std::string> expected;
+    EventList expected;
   };
   const Case cases[] = {
       {false, false, false, {}},
       {true, false, false, {"flash"}},
-      {false, true, false, {"box: Преобразование завершено!"}},
+      {false, true, false, {"message: " + Utf8(kFinished)}},
       {false, false, true, {"setfocus(0)"}},
       {true, false, true, {"flash", "setfocus(0)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("flash ") + (c.flash ? "on" : "off") + ", announce " +
                  (c.announce ? "on" : "off") + ", focus " + (c.focus ? "on" : "off"));
-    window.SetFlashWin = c.flash;
-    window.ShowAfterConv = c.announce;
-    window.SetFocAftConv = c.focus;
+    Switch(c.flash, c.announce, c.focus);
     SetForegroundWindow(other);
     Pump();
     ASSERT_EQ(GetForegroundWindow(), other);
@@ -839,21 +902,19 @@ TEST_F(EndOfRun, EachStepFollowsItsOwnSwitch) {
 
 // Closing ends the program's message loop for good (the quit is recorded for the whole process),
 // so the scenario runs in a child process of its own.
-std::chrono::steady_clock::time_point closeAt, destroyedAt;
+unsigned long long processingsAtDestroy = 0;
 int rowsAtClose = -1;
 std::wstring textAtClose;
 LRESULT CALLBACK DestroyRecorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
   if (msg == WM_CLOSE) {
-    closeAt = std::chrono::steady_clock::now();
     rowsAtClose = static_cast<int>(SendDlgItemMessageW(hwnd, MainWindow::kProgressBarId, PBM_GETPOS, 0, 0));
-    textAtClose.resize(static_cast<size_t>(GetWindowTextLengthW(GetDlgItem(hwnd, MainWindow::kTextAreaId))) +
-                       1);
+    const HWND text = GetDlgItem(hwnd, MainWindow::kTextAreaId);
+    textAtClose.resize(static_cast<size_t>(GetWindowTextLengthW(text)) + 1);
     textAtClose.resize(
-        static_cast<size_t>(GetWindowTextW(GetDlgItem(hwnd, MainWindow::kTextAreaId), textAtClose.data(),
-                                           static_cast<int>(textAtClose.size()))));
+        static_cast<size_t>(GetWindowTextW(text, textAtClose.data(), static_cast<int>(textAtClose.size()))));
   }
   if (msg == WM_NCDESTROY) {
-    destroyedAt = std::chrono::steady_clock::now();
+    processingsAtDestroy = ui::ProcessingStats().calls;
     RemoveWindowSubclass(hwnd, DestroyRecorder, id);
   }
   return DefSubclassProc(hwnd, msg, wParam, lParam);
@@ -866,56 +927,54 @@ void CloseDuringARunScenario() {
   };
   {
     TempFolder folder;
-    MainWindow window;
-    SettingsWindow settings;
+    ScriptedDialogs dialogs;
+    MainWindow window{dialogs};
     check(window.Create(), "the window was not made");
-    window.SettingsFile = folder.File(L"TY.ini");
-    check(settings.Create(window.hwnd()), "the settings window was not made");
-    window.settingsWindow = &settings;
+    window.SetSettingsFile(folder.File(L"TY.ini"));
     ShowWindow(window.hwnd(), SW_SHOWNORMAL);
     ui::ProcessPendingMessages();
-    settings.LoadSettings(LongRunSettings());
+    window.Settings().LoadSettings(LongRunSettings());
     // Its own copy of the picture: the process ends without running destructors of statics.
     check(window.LoadPicture(WriteLongPicture(folder)), "the picture did not load");
     HWND main = window.hwnd();
-    HWND text = window.TextArea;
+    HWND text = GetDlgItem(main, MainWindow::kTextAreaId);
 
-    // A whole run first, for its length.
-    auto start = std::chrono::steady_clock::now();
+    // A whole run first, for the number of message processings a whole run has.
+    unsigned long long before = ui::ProcessingStats().calls;
     window.ConvertClick();
-    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const unsigned long long wholeRun = ui::ProcessingStats().calls - before;
     check(GetWindowTextLengthW(text) == 2 * (kLongHeight - 1), "the first run did not finish");
 
     // Then closed during the run, with every step after a run switched on.
-    window.SetFlashWin = window.ShowAfterConv = window.SetFocAftConv = true;
+    AppOptions options = window.Options();
+    options.SetFlashWin = options.ShowAfterConv = options.SetFocAftConv = true;
+    window.ApplyOptions(options);
+    dialogs.ClearCalls();
     SetWindowSubclass(main, DestroyRecorder, 1, 0);
     PostMessageW(main, WM_CLOSE, 0, 0);
-    start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point returned;
-    const SeenLog log = CallAnswering(
-        [&] {
-          window.ConvertClick();
-          returned = std::chrono::steady_clock::now();
-        },
-        PressInEveryBox(IDOK), {kSettingsWindowClass}, 10000);
-    const double ranOn = std::chrono::duration<double>(returned - destroyedAt).count();
+    before = ui::ProcessingStats().calls;
+    window.ConvertClick();
+    // A run that goes on after its window is gone goes on processing messages every few
+    // milliseconds; one that ends at once processes none after the one that destroyed the window.
+    const unsigned long long afterGone = ui::ProcessingStats().calls - processingsAtDestroy;
     std::fprintf(stderr,
-                 "a whole run: %.3f s; the close came %.3f s into the next, the window was gone %.3f s "
-                 "later, and the run returned %.3f s after that\n",
-                 whole, std::chrono::duration<double>(closeAt - start).count(),
-                 std::chrono::duration<double>(destroyedAt - closeAt).count(), ranOn);
+                 "a whole run processed messages %llu times; the close came at processing %llu of the next, "
+                 "which processed messages %llu times after its window was gone\n",
+                 wholeRun, processingsAtDestroy - before, afterGone);
 
-    check(log.windows.empty(), "a window appeared after the close");
+    check(dialogs.calls.empty(), "something was asked, told or flashed after the close");
     check(!IsWindow(main) && !IsWindow(text), "the window was not destroyed");
     check(window.hwnd() == nullptr, "the window object still holds its handle");
-    check(window.Picture.Empty(), "the picture was not released");
-    check(window.StopRequested, "StopRequested is not set");
+    check(window.Picture().Empty(), "the picture was not released");
+    check(window.StopRequested(), "StopRequested is not set");
     check(ui::QuitRequested(), "the quit was not recorded");
     std::fprintf(stderr, "at the close the bar showed %d of %d rows\n", rowsAtClose, kLongHeight);
     check(rowsAtClose > 0 && rowsAtClose < kLongHeight && textAtClose == kWaitingText,
           "the close did not come in the middle of the run");
-    check(ranOn >= 0 && ranOn < whole / 4, "the run went on after the close");
-    check(GetFileAttributesW(window.SettingsFile.c_str()) != INVALID_FILE_ATTRIBUTES,
+    // A run that went on would have processed messages about as often as the rest of a whole run.
+    check(processingsAtDestroy - before + 3 <= wholeRun, "the run is too short to tell whether it goes on");
+    check(afterGone <= 1, "the run went on after the close");
+    check(GetFileAttributesW(window.SettingsFile().c_str()) != INVALID_FILE_ATTRIBUTES,
           "TY.ini was not written");
   }
   if (failures.empty()) {
@@ -974,12 +1033,31 @@ TEST_F(RunText, DefaultsGiveTheSectionSignAndTheUnderscore) {
   EXPECT_EQ(View(), FinishedView(loaded, L"§_\r\n_§", 2));
 }
 
-TEST_F(RunText, WithoutASettingsWindowTheDefaultsApply) {
-  window.settingsWindow = nullptr;
-  const MainWindowView loaded = Load(PictureOfRows({{kWhite, kBlack, kRed, kWhite}}));
-  ConvertOrFail();
-  EXPECT_EQ(Hex(BytesOf(AnsiText())), "5F A7 5F");
-  EXPECT_EQ(View(), FinishedView(loaded, L"_§_", 1));
+TEST_F(RunText, SettingsWindowThatNothingWasLoadedIntoGivesTheDefaults) {
+  // The settings a run reads when nothing has been loaded into the settings window: neither TY.ini
+  // (that window was never shown, so the file was never read) nor anything else. They are its own:
+  // another window's settings window holds other settings meanwhile.
+  Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
+  ScriptedDialogs freshDialogs;
+  MainWindow fresh{freshDialogs};
+  ASSERT_TRUE(fresh.Create());
+  fresh.SetSettingsFile(folder.File(L"fresh.ini"));
+  ASSERT_TRUE(IsWindow(fresh.Settings().hwnd()));
+  ASSERT_FALSE(IsWindowVisible(fresh.hwnd()));
+  const std::wstring path =
+      WritePicture(folder.File(L"picture.bmp"), PictureOfRows({{kWhite, kBlack, kRed, kWhite}}));
+  ASSERT_TRUE(fresh.LoadPicture(path));
+  fresh.ConvertClick();
+  Pump();
+  EXPECT_TRUE(freshDialogs.calls.empty()) << Describe(freshDialogs.calls);
+  EXPECT_EQ(fresh.Phase(), RunPhase::kConverted);
+  const HWND text = GetDlgItem(fresh.hwnd(), MainWindow::kTextAreaId);
+  std::string ansi(static_cast<size_t>(GetWindowTextLengthA(text)) + 1, '\0');
+  ansi.resize(static_cast<size_t>(GetWindowTextA(text, ansi.data(), static_cast<int>(ansi.size()))));
+  EXPECT_EQ(Hex(BytesOf(ansi)), "5F A7 5F");
+  EXPECT_EQ(ColorCount(fresh.CurrentSettings()), ColorCount(DefaultSettings()));
+  EXPECT_EQ(&fresh.CurrentSettings(), &fresh.Settings().Settings())
+      << "the run does not read the settings window";
 }
 
 TEST_F(RunText, CyrillicAndLongerSymbolsComeThroughTheCodePage) {
@@ -1073,54 +1151,21 @@ TEST_F(RunText, TextLongerThanTheTypingLimitIsShownWhole) {
   EXPECT_EQ(SendMessageW(controls.progress, PBM_GETPOS, 0, 0), picture.height);
 
   // Saved whole, too.
-  Save(folder.File(L"long.txt"));
+  EXPECT_TRUE(Save(folder.File(L"long.txt")).empty());
   const auto bytes = ReadWholeFile(folder.File(L"long.txt"));
   ASSERT_TRUE(bytes);
   EXPECT_TRUE(std::string(bytes->begin(), bytes->end()) == expected + "\r\n") << "the saved file differs";
 }
 
-// ---- Saving ----
+// ---- Saving: the bytes and the failures (the path chosen through the stand-in) ----
 
 using SaveText = ConversionTest;
-
-TEST_F(SaveText, ThreeRowsAbCdEfAreTwelveBytesAndTheDialogCompletesTxt) {
-  const uint32_t c[6] = {Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), Rgb(4, 0, 0), Rgb(5, 0, 0), Rgb(6, 0, 0)};
-  Use(PaletteOf({{c[0], "a"}, {c[1], "b"}, {c[2], "c"}, {c[3], "d"}, {c[4], "e"}, {c[5], "f"}}, 6));
-  Load(PictureOfRows({{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}}));
-  ConvertOrFail();
-  ASSERT_EQ(AnsiText(), "ab\r\ncd\r\nef");
-  const MainWindowView finished = View();
-
-  std::wstring title, fileType;
-  const SeenLog log =
-      CallAnswering([&] { window.SaveTextClick(); },
-                    [&](const SeenWindow& w) {
-                      if (w.fileDialog) {
-                        title = w.caption;
-                        fileType = ComboItemText(FindDescendantById(w.hwnd, kFileTypeBoxId, L"ComboBox"), 0);
-                        ChooseFile(w.hwnd, folder.File(L"result"));
-                      } else {
-                        CloseNeutrally(w);
-                      }
-                    });
-  Pump();
-  ASSERT_EQ(log.windows.size(), 1u) << "more than the save dialog";
-  EXPECT_EQ(log.windows[0].owner, window.hwnd());
-  EXPECT_EQ(Utf8(title), "Сохранить текст...");
-  EXPECT_EQ(Utf8(fileType), "Обычный текст (*.txt)");
-  const auto bytes = ReadWholeFile(folder.File(L"result.txt"));
-  ASSERT_TRUE(bytes) << "no result.txt; the folder holds " << NamesText(FolderNames(folder.path()));
-  EXPECT_EQ(Hex(*bytes), "61 62 0D 0A 63 64 0D 0A 65 66 0D 0A");
-  EXPECT_EQ(FolderNames(folder.path()), (std::set<std::wstring>{L"picture.bmp", L"result.txt"}));
-  EXPECT_EQ(View(), finished) << "saving changed the window";
-}
 
 TEST_F(SaveText, EmptyTextOfAOneRowRunIsCrLf) {
   Load(SolidPicture(5, 1, kRed));
   ConvertOrFail();
   ASSERT_TRUE(IsWindowEnabled(controls.save));
-  const SeenLog log = Save(folder.File(L"empty.txt"));
-  EXPECT_TRUE(log.MessageTexts().empty());
+  EXPECT_TRUE(Save(folder.File(L"empty.txt")).empty());
   const auto bytes = ReadWholeFile(folder.File(L"empty.txt"));
   ASSERT_TRUE(bytes);
   EXPECT_EQ(Hex(*bytes), "0D 0A");
@@ -1131,67 +1176,45 @@ TEST_F(SaveText, CyrillicIsOneByteEachWithoutAByteOrderMark) {
   Load(PictureOfRows({{kBlack, kWhite, kBlack}}));
   ConvertOrFail();
   ASSERT_EQ(Utf8(View().text), "ЖяЖ");
-  Save(folder.File(L"кириллица.txt"));
+  EXPECT_TRUE(Save(folder.File(L"кириллица.txt")).empty());
   auto bytes = ReadWholeFile(folder.File(L"кириллица.txt"));
   ASSERT_TRUE(bytes);
   EXPECT_EQ(Hex(*bytes), "C6 FF C6 0D 0A");
 
   // The text as the user edited it, in letters the code page has.
   SetWindowTextW(controls.text, L"Привет, мир\r\n№1 §");
-  Save(folder.File(L"edited.txt"));
+  EXPECT_TRUE(Save(folder.File(L"edited.txt")).empty());
   bytes = ReadWholeFile(folder.File(L"edited.txt"));
   ASSERT_TRUE(bytes);
   EXPECT_EQ(Hex(*bytes), "CF F0 E8 E2 E5 F2 2C 20 EC E8 F0 0D 0A B9 31 20 A7 0D 0A");
 }
 
-TEST_F(SaveText, ExistingFileIsReplacedWholeByAShorterTextAfterTheQuestion) {
-  Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
-  Load(PictureOfRows({{kBlack, kWhite}}));
-  ConvertOrFail();
-  const std::wstring target = folder.File(L"result.txt");
-  ASSERT_TRUE(WriteWholeFile(target, std::vector<uint8_t>(5000, 'x')));
-  const SeenLog log = Save(target, IDYES);
-  ASSERT_EQ(log.MessageTexts().size(), 1u) << "no question before replacing";
-  const auto bytes = ReadWholeFile(target);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(Hex(*bytes), "41 42 0D 0A");
-  EXPECT_EQ(FolderNames(folder.path()), (std::set<std::wstring>{L"picture.bmp", L"result.txt"}));
-}
-
-TEST_F(SaveText, ReadOnlyTargetStaysUntouchedAndTheFailureIsReported) {
+TEST_F(SaveText, UnwritableTargetStaysAsItWasAndTheFailureIsReported) {
   Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
   Load(PictureOfRows({{kBlack, kWhite}}));
   ConvertOrFail();
   const MainWindowView finished = View();
-  const std::wstring target = folder.File(L"locked.txt");
-  ASSERT_TRUE(WriteWholeFile(target, BytesOf("old content\r\n")));
-  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-  const SeenLog log = Save(target, IDYES);
-  const std::vector<std::string> texts = log.MessageTexts();
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(), "Не удалось сохранить текст!");
-  const SeenWindow& failure = log.windows.back();
-  EXPECT_EQ(Utf8(failure.caption), "Tessary");
-  EXPECT_EQ(failure.owner, window.hwnd());
-  EXPECT_EQ(failure.buttons, std::vector<int>{IDOK});
-  const auto bytes = ReadWholeFile(target);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(Hex(*bytes), Hex(BytesOf("old content\r\n")));
-  EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_EQ(FolderNames(folder.path()), (std::set<std::wstring>{L"picture.bmp", L"locked.txt"}));
-  EXPECT_EQ(View(), finished);
-  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-TEST_F(SaveText, NameWithAnotherExtensionKeepsIt) {
-  Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
-  Load(PictureOfRows({{kBlack, kWhite}}));
-  ConvertOrFail();
-  Save(folder.File(L"result.dat"));
-  const auto bytes = ReadWholeFile(folder.File(L"result.dat"));
-  ASSERT_TRUE(bytes) << "the folder holds " << NamesText(FolderNames(folder.path()));
-  EXPECT_EQ(Hex(*bytes), "41 42 0D 0A");
-  EXPECT_EQ(FolderNames(folder.path()), (std::set<std::wstring>{L"picture.bmp", L"result.dat"}));
+  // A read-only file, a file in a folder that does not exist, a folder.
+  const std::wstring locked = folder.File(L"locked.txt");
+  ASSERT_TRUE(WriteWholeFile(locked, BytesOf("old content\r\n")));
+  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring sub = folder.File(L"sub");
+  ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+  const std::set<std::wstring> names{L"picture.bmp", L"locked.txt", L"sub"};
+  for (const std::wstring& target : {locked, folder.File(L"missing\\result.txt"), sub}) {
+    SCOPED_TRACE(Utf8(target));
+    EXPECT_EQ(Save(target), std::vector<std::string>{Utf8(kSaveFailed)});
+    const std::vector<DialogCall> messages = dialogs.Of(Kind::kMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].owner, window.hwnd());
+    EXPECT_EQ(messages[0].icon, ui::MessageIcon::kError);
+    EXPECT_EQ(Hex(*ReadWholeFile(locked)), Hex(BytesOf("old content\r\n")));
+    EXPECT_NE(GetFileAttributesW(locked.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(FolderNames(folder.path()), names);
+    EXPECT_TRUE(FolderNames(sub + L"\\").empty());
+    EXPECT_EQ(View(), finished);
+  }
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(SaveText, CancellingTheDialogWritesNothing) {
@@ -1199,25 +1222,111 @@ TEST_F(SaveText, CancellingTheDialogWritesNothing) {
   Load(PictureOfRows({{kBlack, kWhite}}));
   ConvertOrFail();
   const MainWindowView finished = View();
-  const SeenLog log = Save(std::nullopt);
-  EXPECT_EQ(log.windows.size(), 1u);
+  EXPECT_TRUE(Save(std::nullopt).empty());
+  EXPECT_EQ(dialogs.calls.size(), 1u) << Describe(dialogs.calls);
   EXPECT_EQ(FolderNames(folder.path()), std::set<std::wstring>{L"picture.bmp"});
   EXPECT_EQ(View(), finished);
 }
 
-TEST_F(SaveText, MissingFolderIsRefusedByTheDialogAndNothingIsWritten) {
-  Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
-  Load(PictureOfRows({{kBlack, kWhite}}));
+// ---- Saving through the system's save dialog: what the dialog itself does ----
+
+class SaveDialog : public ConversionTest {
+ protected:
+  void SetUp() override {
+    ConversionTest::SetUp();
+    allDialogs.systemSave = true;
+  }
+
+  // A click on "Сохранить текст..." with the path typed into the system's save dialog; every box
+  // the dialog shows answered with boxAnswer. The title and the first file type the dialog showed.
+  SeenLog SaveAs(const std::wstring& path, int boxAnswer = IDOK) {
+    dialogs.ClearCalls();
+    SeenLog log = CallAnswering([&] { window.SaveTextClick(); },
+                                [&](const SeenWindow& w) {
+                                  if (w.fileDialog) {
+                                    title = w.caption;
+                                    fileType = ComboItemText(
+                                        FindDescendantById(w.hwnd, kFileTypeBoxId, L"ComboBox"), 0);
+                                    if (!ChooseFile(w.hwnd, path)) PressDialogButton(w.hwnd, IDCANCEL);
+                                  } else if (w.messageBox) {
+                                    PressDialogButton(w.hwnd, boxAnswer);
+                                  } else {
+                                    CloseNeutrally(w);
+                                  }
+                                });
+    Pump();
+    EXPECT_FALSE(log.timedOut) << "a window stayed open";
+    EXPECT_EQ(dialogs.Count(Kind::kSavePath), 1u);
+    return log;
+  }
+
+  void ConvertAB() {
+    Use(PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2));
+    Load(PictureOfRows({{kBlack, kWhite}}));
+    ConvertOrFail();
+  }
+
+  std::wstring title, fileType;
+};
+
+TEST_F(SaveDialog, ThreeRowsAbCdEfAreTwelveBytesAndTheDialogCompletesTxt) {
+  const uint32_t c[6] = {Rgb(1, 0, 0), Rgb(2, 0, 0), Rgb(3, 0, 0), Rgb(4, 0, 0), Rgb(5, 0, 0), Rgb(6, 0, 0)};
+  Use(PaletteOf({{c[0], "a"}, {c[1], "b"}, {c[2], "c"}, {c[3], "d"}, {c[4], "e"}, {c[5], "f"}}, 6));
+  Load(PictureOfRows({{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}}));
   ConvertOrFail();
+  ASSERT_EQ(AnsiText(), "ab\r\ncd\r\nef");
+  const MainWindowView finished = View();
+
+  const SeenLog log = SaveAs(folder.File(L"result"));
+  ASSERT_EQ(log.windows.size(), 1u) << "more than the save dialog";
+  EXPECT_TRUE(log.windows[0].fileDialog);
+  EXPECT_EQ(log.windows[0].owner, window.hwnd());
+  EXPECT_EQ(Utf8(title), Utf8(kSaveTitle));
+  EXPECT_EQ(Utf8(fileType), "Обычный текст (*.txt)");
+  EXPECT_TRUE(dialogs.Texts().empty());
+  const auto bytes = ReadWholeFile(folder.File(L"result.txt"));
+  ASSERT_TRUE(bytes) << "no result.txt; the folder holds " << NamesText(FolderNames(folder.path()));
+  EXPECT_EQ(Hex(*bytes), "61 62 0D 0A 63 64 0D 0A 65 66 0D 0A");
+  EXPECT_EQ(FolderNames(folder.path()), (std::set<std::wstring>{L"picture.bmp", L"result.txt"}));
+  EXPECT_EQ(View(), finished) << "saving changed the window";
+}
+
+TEST_F(SaveDialog, NameWithAnotherExtensionKeepsIt) {
+  ConvertAB();
+  const SeenLog log = SaveAs(folder.File(L"result.dat"));
+  EXPECT_EQ(log.windows.size(), 1u) << "more than the save dialog";
+  const auto bytes = ReadWholeFile(folder.File(L"result.dat"));
+  ASSERT_TRUE(bytes) << "the folder holds " << NamesText(FolderNames(folder.path()));
+  EXPECT_EQ(Hex(*bytes), "41 42 0D 0A");
+  EXPECT_EQ(FolderNames(folder.path()), (std::set<std::wstring>{L"picture.bmp", L"result.dat"}));
+}
+
+TEST_F(SaveDialog, ExistingFileIsReplacedWholeByAShorterTextAfterTheQuestion) {
+  ConvertAB();
+  const std::wstring target = folder.File(L"result.txt");
+  ASSERT_TRUE(WriteWholeFile(target, std::vector<uint8_t>(5000, 'x')));
+  const SeenLog log = SaveAs(target, IDYES);
+  ASSERT_EQ(log.MessageTexts().size(), 1u) << "no question before replacing";
+  EXPECT_NE(log.windows.back().owner, window.hwnd()) << "the question is not the dialog's own";
+  EXPECT_TRUE(dialogs.Texts().empty()) << "the program said something";
+  const auto bytes = ReadWholeFile(target);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(Hex(*bytes), "41 42 0D 0A");
+  EXPECT_EQ(FolderNames(folder.path()), (std::set<std::wstring>{L"picture.bmp", L"result.txt"}));
+}
+
+TEST_F(SaveDialog, MissingFolderIsRefusedByTheDialogAndNothingIsWritten) {
+  ConvertAB();
   HWND fileDialog = nullptr;
-  std::vector<std::wstring> boxes;
+  std::vector<HWND> boxOwners;
+  dialogs.ClearCalls();
   const SeenLog log = CallAnswering([&] { window.SaveTextClick(); },
                                     [&](const SeenWindow& w) {
                                       if (w.fileDialog) {
                                         fileDialog = w.hwnd;
                                         ChooseFile(w.hwnd, folder.File(L"missing\\result.txt"));
                                       } else if (w.messageBox) {
-                                        boxes.push_back(w.text);
+                                        boxOwners.push_back(w.owner);
                                         PressDialogButton(w.hwnd, IDOK);
                                         // The dialog stays open after its own message: cancel it.
                                         if (w.owner == fileDialog) {
@@ -1230,8 +1339,9 @@ TEST_F(SaveText, MissingFolderIsRefusedByTheDialogAndNothingIsWritten) {
                                     });
   Pump();
   EXPECT_FALSE(log.timedOut);
-  ASSERT_EQ(boxes.size(), 1u) << "the missing folder was not reported";
-  EXPECT_NE(Utf8(boxes[0]), "Не удалось сохранить текст!") << "the dialog let a missing folder through";
+  ASSERT_EQ(boxOwners.size(), 1u) << "the missing folder was not reported";
+  EXPECT_EQ(boxOwners[0], fileDialog) << "the message is not the dialog's own";
+  EXPECT_TRUE(dialogs.Texts().empty()) << "the dialog let a missing folder through";
   EXPECT_EQ(FolderNames(folder.path()), std::set<std::wstring>{L"picture.bmp"});
 }
 
