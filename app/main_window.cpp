@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "ui/ansi_edit.h"
 #include "ui/control.h"
@@ -44,6 +45,14 @@ bool MainWindow::Create() {
   args.width = outer.right - outer.left;
   args.height = outer.bottom - outer.top;
   args.background = GetSysColorBrush(COLOR_BTNFACE);
+  // The program's own icon (none in a test executable); a TY.ico beside TY.exe still becomes the
+  // window's large icon in InitMainWindow.
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  args.icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON, 0, 0,
+                                            LR_DEFAULTSIZE | LR_SHARED));
+  args.smallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                 LR_SHARED));
   windowFont_ = ui::MakeFont(kFontFace, -12);
   smallFont_ = ui::MakeFont(kFontFace, 8);
   if (!Window::Create(args)) return false;
@@ -66,6 +75,7 @@ bool MainWindow::Create() {
   frozenSize_ = SIZE{width, height};
 
   InitMainWindow();
+  DragAcceptFiles(hwnd(), TRUE);
   return settingsWindow_.Create(hwnd());
 }
 
@@ -253,6 +263,9 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case WM_DROPFILES:
+      FilesDropped(reinterpret_cast<HDROP>(wParam));
       return 0;
     case WM_SHOWWINDOW:
       if (wParam && !IsWindowVisible(hwnd())) MainShow();

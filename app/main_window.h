@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+
 #include "app/settings_window.h"
 #include "core/image.h"
 #include "core/picture_owner.h"
@@ -54,6 +58,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   static constexpr int kClientHeight = 407;
   static constexpr int kBlankPictureSize = 313;
   static constexpr int kTextLimit = 100000;
+  static constexpr int kAppIconId = 1;  // the executable's first icon resource
 
   explicit MainWindow(ui::UserDialogs& dialogs);
   ~MainWindow() override;
@@ -72,6 +77,12 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   // Reads the file and makes it the picture in use; false (and nothing changed) when the file
   // cannot be read or is not a picture the program reads.
   bool LoadPicture(const std::wstring& path);
+  // A picture chosen outside the open dialog (dropped on the window, named on the command line):
+  // loaded as one chosen in the dialog, with the same message when it cannot be.
+  void OpenPicture(const std::wstring& path);
+  // Files dropped on the window: the first is opened, and only while the load button could be
+  // clicked (not during a run, not while the settings window is open).
+  void FilesDropped(HDROP drop);
   void ClearImageClick();
   void ClearImage();
   void ImageDblClick();

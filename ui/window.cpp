@@ -30,6 +30,8 @@ bool Window::Create(const CreateArgs& args) {
     wc.lpszClassName = args.className;
     wc.hbrBackground = args.background;
     wc.hCursor = args.cursor ? args.cursor : LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = args.icon;
+    wc.hIconSm = args.smallIcon;
     if (!RegisterClassExW(&wc)) return false;
   }
   return CreateWindowExW(args.exStyle, args.className, args.title, args.style, args.x, args.y, args.width,

@@ -29,6 +29,8 @@ class Window {
     HWND parent = nullptr;
     HBRUSH background = nullptr;
     HCURSOR cursor = nullptr;
+    HICON icon = nullptr;       // the class's icons: the window's unless it is given others
+    HICON smallIcon = nullptr;
     UINT classStyle = 0;
   };
 
