@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "ui/control.h"
 #include "win/picture_file.h"
@@ -19,8 +20,28 @@ constexpr wchar_t kClearQuestion[] = L"Очистить изображение?"
 void MainWindow::LoadImageClick() {
   const std::optional<std::wstring> path =
       dialogs_.OpenPath(hwnd(), ui::FileChoice{L"Точечное изображение (*.bmp)|*.bmp", L"Загрузить изображение..."});
-  if (path && !LoadPicture(*path)) dialogs_.Tell(hwnd(), kLoadFailed, ui::MessageIcon::kError);
+  if (path) {
+    OpenPicture(*path);
+  } else {
+    TrimWorkingSet();
+  }
+}
+
+void MainWindow::OpenPicture(const std::wstring& path) {
+  if (!LoadPicture(path)) dialogs_.Tell(hwnd(), kLoadFailed, ui::MessageIcon::kError);
   TrimWorkingSet();
+}
+
+void MainWindow::FilesDropped(HDROP drop) {
+  std::wstring path;
+  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    path.resize(length + 1);
+    path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
+  }
+  DragFinish(drop);
+  if (path.empty() || !IsWindowEnabled(loadButton_) || !IsWindowEnabled(hwnd())) return;
+  OpenPicture(path);
 }
 
 bool MainWindow::LoadPicture(const std::wstring& path) {

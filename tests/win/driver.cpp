@@ -125,9 +125,10 @@ ProgramFolder::ProgramFolder() {
       << "TY.exe is expected beside the test executable";
 }
 
-RunningProgram::RunningProgram(const ProgramFolder& folder) {
+RunningProgram::RunningProgram(const ProgramFolder& folder, const std::wstring& arguments) {
   std::wstring exe = folder.File(L"TY.exe");
   std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

@@ -46,7 +46,8 @@ bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes)
 // A running TY.exe; ended (if still running) on destruction.
 class RunningProgram {
  public:
-  explicit RunningProgram(const ProgramFolder& folder);
+  // TY.exe of the folder, started in that folder, with the command line's arguments after its name.
+  explicit RunningProgram(const ProgramFolder& folder, const std::wstring& arguments = L"");
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

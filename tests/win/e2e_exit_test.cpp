@@ -631,7 +631,7 @@ BOOL CALLBACK CountResource(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) {
   return TRUE;
 }
 
-TEST(ResourcesOfTheProgram, ManifestNamesTheProgramAndAsksForCommonControls6AndThereIsNoIcon) {
+TEST(ResourcesOfTheProgram, ManifestNamesTheProgramAndAsksForCommonControls6AndTheIconIsItsOwn) {
   HMODULE exe = LoadLibraryExW((ExeFolder() + L"TY.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(exe, nullptr);
   HRSRC resource = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
@@ -652,11 +652,26 @@ TEST(ResourcesOfTheProgram, ManifestNamesTheProgramAndAsksForCommonControls6AndT
   EXPECT_EQ(Attribute(controls, "version"), "6.0.0.0");
   EXPECT_EQ(Attribute(controls, "publicKeyToken"), "6595b64144ccf1df");
 
-  // The window icon comes from TY.ico only.
+  // One icon, the first and only one, in the sizes 16, 32 and 48 that Explorer, the taskbar and
+  // Alt+Tab ask for.
   int icons = 0;
   EnumResourceNamesW(exe, MAKEINTRESOURCEW(14), CountResource,
                      reinterpret_cast<LONG_PTR>(&icons));  // RT_GROUP_ICON
-  EXPECT_EQ(icons, 0);
+  EXPECT_EQ(icons, 1);
+  HRSRC group = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
+  ASSERT_NE(group, nullptr) << "no icon with the id 1";
+  const auto* dir = static_cast<const uint8_t*>(LockResource(LoadResource(exe, group)));
+  ASSERT_NE(dir, nullptr);
+  const int count = dir[4] | (dir[5] << 8);
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i) sizes.push_back(dir[6 + 14 * i]);  // GRPICONDIRENTRY: width first
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+  for (int side : {16, 32, 48}) {
+    HICON icon = static_cast<HICON>(LoadImageW(exe, MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, 0));
+    EXPECT_NE(icon, nullptr) << side << " px";
+    if (icon) DestroyIcon(icon);
+  }
   FreeLibrary(exe);
 }
 
