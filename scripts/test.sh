@@ -15,6 +15,9 @@ for preset in native fuzz mingw64 mingw32; do
   cmake --build --preset "$preset" >>"build-$preset.log" 2>&1 || { tail -n 60 "build-$preset.log"; exit 1; }
   mv "build-$preset.log" "build/$preset/build.log"
 done
+# The release zip for Windows users; its content is one of the tests.
+echo "== package: mingw64"
+cmake --build --preset mingw64 --target package >>build/mingw64/build.log 2>&1 || { tail -n 30 build/mingw64/build.log; exit 1; }
 
 # One ctest run over both test trees, so that the last line is a single summary.
 cat > build/CTestTestfile.cmake <<'EOT'
