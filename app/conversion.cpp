@@ -29,6 +29,14 @@ constexpr uint32_t kPointsPerClockCheck = 4096;
 // take effect at once, rarely enough that a conversion spends almost no time on it.
 constexpr double kMessageIntervalSeconds = 0.010;
 
+// A window may set the pointer's shape only while the pointer is over one of its own windows.
+bool PointerOverOwnWindow() {
+  POINT at;
+  if (!GetCursorPos(&at)) return false;
+  HWND under = WindowFromPoint(at);
+  return under && GetWindowThreadProcessId(under, nullptr) == GetCurrentThreadId();
+}
+
 }  // namespace
 
 // Processes the window's messages during a scan, at most every kMessageIntervalSeconds.
@@ -85,6 +93,13 @@ void MainWindow::ConvertClick() {
 }
 
 void MainWindow::RunConversion() {
+  // The run disables the control that has the focus; when it ends, the focus goes back.
+  HWND focusBefore = ControlHasFocus() ? GetFocus() : nullptr;
+  RunSteps();
+  KeepFocusAfter(focusBefore);
+}
+
+void MainWindow::RunSteps() {
   const ConversionSettings& settings = CurrentSettings();
   const Compression& compression = settings.compression;
 
@@ -120,7 +135,14 @@ void MainWindow::RunConversion() {
   if (outcome == ScanOutcome::kStopped) return;
 
   pump.FlushProgress();
+  // The text area takes a large text in one step, without answering meanwhile (seconds for tens of
+  // millions of characters): stopping is no longer possible, and the wait cursor says so.
+  ui::SetEnabled(stopButton_, false);
+  handingOver_ = true;
+  if (PointerOverOwnWindow()) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   SetWindowTextA(textArea_, text.c_str());
+  handingOver_ = false;
+  if (PointerOverOwnWindow()) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   EnterPhase(RunPhase::kConverted);
   EndOfRun();
 }

@@ -161,6 +161,29 @@ void MainWindow::MainShow() {
   TrimWorkingSet();
 }
 
+bool MainWindow::ControlHasFocus() const {
+  HWND focus = GetFocus();
+  return focus && focus != hwnd() && ui::IsSameOrDescendant(hwnd(), focus);
+}
+
+void MainWindow::GiveFocusBack(HWND control) {
+  if (control && ui::IsSameOrDescendant(hwnd(), control) && IsWindowEnabled(control) && IsWindowVisible(control)) {
+    SetFocus(control);
+  } else {
+    MoveFocus(true);
+  }
+}
+
+void MainWindow::KeepFocusAfter(HWND before) {
+  if (WindowGone() || ControlHasFocus()) return;
+  if (GetActiveWindow() == hwnd()) {
+    GiveFocusBack(before);
+  } else if (before) {
+    // Another window is in front: the focus returns when the main window is activated again.
+    lastFocus_ = before;
+  }
+}
+
 std::vector<HWND> MainWindow::TabOrder() const {
   return {loadButton_, clearButton_, saveButton_, convertButton_, textArea_, stopButton_};
 }
@@ -217,6 +240,11 @@ LRESULT CALLBACK MainWindow::TextAreaProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 }
 
 bool MainWindow::OnSetCursor(HWND target, int hitTest) {
+  if (handingOver_) {
+    // The text goes into the text area: nothing answers until it is in.
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return true;
+  }
   if (hitTest != HTCLIENT) return false;
   if (target == loadButton_ || target == clearButton_ || target == saveButton_ || target == convertButton_ ||
       target == stopButton_) {
@@ -228,6 +256,10 @@ bool MainWindow::OnSetCursor(HWND target, int hitTest) {
 
 void MainWindow::OnCommand(int id, int code, HWND control) {
   if (control && code != BN_CLICKED) return;
+  // A command may disable the control that has the focus (clearing disables its own button); the
+  // focus then goes back as after a run. A command given during a run leaves that to the run's end.
+  const bool duringRun = phase_ == RunPhase::kRunning;
+  HWND focusBefore = ControlHasFocus() ? GetFocus() : nullptr;
   switch (id) {
     case kLoadButtonId: LoadImageClick(); break;
     case kClearButtonId: ClearImageClick(); break;
@@ -236,6 +268,7 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
     case kStopButtonId: StopClick(); break;
     case kSettingsCommand: OpenSettings(); break;
   }
+  if (!duringRun) KeepFocusAfter(focusBefore);
 }
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -318,11 +351,7 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SETFOCUS:
       // The focus goes back to the control that had it, or to the first one that can take it.
-      if (lastFocus_ && IsWindowEnabled(lastFocus_) && IsWindowVisible(lastFocus_)) {
-        SetFocus(lastFocus_);
-      } else {
-        MoveFocus(true);
-      }
+      GiveFocusBack(lastFocus_);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);

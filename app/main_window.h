@@ -21,6 +21,7 @@
 #include <shellapi.h>
 
 #include "app/settings_window.h"
+#include "core/bmp_reader.h"
 #include "core/image.h"
 #include "core/picture_owner.h"
 #include "core/run_phase.h"
@@ -75,8 +76,8 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   // Pictures and the image area.
   void LoadImageClick();
   // Reads the file and makes it the picture in use; false (and nothing changed) when the file
-  // cannot be read or is not a picture the program reads.
-  bool LoadPicture(const std::wstring& path);
+  // cannot be read or is not a picture the program reads, with the reason in *refusal.
+  bool LoadPicture(const std::wstring& path, BmpError* refusal = nullptr);
   // A picture chosen outside the open dialog (dropped on the window, named on the command line):
   // loaded as one chosen in the dialog, with the same message when it cannot be.
   void OpenPicture(const std::wstring& path);
@@ -146,7 +147,15 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   void OnCommand(int id, int code, HWND control);
   bool OnSetCursor(HWND target, int hitTest);
   void MoveFocus(bool forward);
+  bool ControlHasFocus() const;
+  // The control, when it can take the focus, else the first one in Tab order that can.
+  void GiveFocusBack(HWND control);
+  // After a run (or anything that may have taken the focus away with a disabled control): when no
+  // control has the focus, it goes back to `before`, or to the first control that can take it.
+  void KeepFocusAfter(HWND before);
   void ShowImageMenu(POINT screen);
+  // The run itself, from the configuration check to the end-of-run steps.
+  void RunSteps();
   // The one place that enables and disables the controls of a run.
   void EnterPhase(RunPhase phase);
   void EndOfRun();
@@ -191,6 +200,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   bool exitAccepted_ = false;
   bool inSessionQuery_ = false;
   bool sessionEnded_ = false;
+  bool handingOver_ = false;  // the finished run's text is going into the text area
 };
 
 }  // namespace ty

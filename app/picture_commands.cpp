@@ -14,6 +14,8 @@ namespace ty {
 
 namespace {
 constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
+// A picture whose header is sound but which is larger than the program can hold.
+constexpr wchar_t kTooLarge[] = L"Изображение слишком велико!";
 constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
 }  // namespace
 
@@ -28,7 +30,10 @@ void MainWindow::LoadImageClick() {
 }
 
 void MainWindow::OpenPicture(const std::wstring& path) {
-  if (!LoadPicture(path)) dialogs_.Tell(hwnd(), kLoadFailed, ui::MessageIcon::kError);
+  BmpError refusal = BmpError::kNone;
+  if (!LoadPicture(path, &refusal)) {
+    dialogs_.Tell(hwnd(), refusal == BmpError::kTooLarge ? kTooLarge : kLoadFailed, ui::MessageIcon::kError);
+  }
   TrimWorkingSet();
 }
 
@@ -44,10 +49,13 @@ void MainWindow::FilesDropped(HDROP drop) {
   OpenPicture(path);
 }
 
-bool MainWindow::LoadPicture(const std::wstring& path) {
+bool MainWindow::LoadPicture(const std::wstring& path, BmpError* refusal) {
   // One read: the picture that passed the test is the one kept.
   BmpReadResult loaded = LoadPictureFile(path);
-  if (!loaded.ok() || loaded.image.Empty()) return false;
+  if (!loaded.ok() || loaded.image.Empty()) {
+    if (refusal) *refusal = loaded.ok() ? BmpError::kBadHeader : loaded.error;
+    return false;
+  }
   UsePicture(std::move(loaded.image));
   imageArea_.SetSurfaceWidth(Picture().width);
   imageArea_.SetSurfaceHeight(Picture().height);

@@ -3,6 +3,8 @@
 // Run under Wine: scripts/wine-run.sh build/mingw64/bin/ty_convert_bench.exe [SIDE]
 
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,21 @@ ty::Image BlockPicture(int side, const uint32_t (&colors)[8]) {
     }
   }
   return img;
+}
+
+// The time the text area takes to take the finished run's text (its WM_SETTEXT), measured inside
+// the program's own run.
+double handOverSeconds = 0;
+
+LRESULT CALLBACK TimeHandOver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (msg != WM_SETTEXT || !lParam || *reinterpret_cast<const wchar_t*>(lParam) == L'\0' ||
+      *reinterpret_cast<const wchar_t*>(lParam) == L'\x0421') {  // the waiting text starts with "С"
+    return DefSubclassProc(hwnd, msg, wParam, lParam);
+  }
+  const double start = Seconds();
+  const LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+  handOverSeconds = Seconds() - start;
+  return result;
 }
 
 bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
@@ -87,6 +104,7 @@ int main(int argc, char** argv) {
   UpdateWindow(window.hwnd());
   ty::ui::ProcessPendingMessages();
 
+  SetWindowSubclass(textArea, TimeHandOver, 1, 0);
   const ty::ui::MessageProcessingStats before = ty::ui::ProcessingStats();
   const double convertStart = Seconds();
   window.ConvertClick();
@@ -114,6 +132,8 @@ int main(int argc, char** argv) {
 
   std::printf("picture %dx%d, text %zu bytes\n", side, side, text.size());
   std::printf("conversion until the text is shown: %.3f s\n", convertTime);
+  std::printf("of which the hand-over of the text to the text area: %.3f s (the window shows the wait cursor)\n",
+              handOverSeconds);
   std::printf("the same text into an edit control: %.3f s\n", editTime);
   std::printf("ratio: %.2fx (target at most 1.30x)\n", editTime > 0 ? convertTime / editTime : 0.0);
   std::printf("message processing during the run: %llu times, %.2f ms, %.2f%% of the conversion\n",

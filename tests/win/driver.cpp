@@ -287,6 +287,14 @@ RECT ScreenRect(HWND hwnd) {
   return rect;
 }
 
+HWND FocusOfThread(DWORD threadId) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : nullptr;
+}
+
+HWND FocusOf(HWND window) { return FocusOfThread(GetWindowThreadProcessId(window, nullptr)); }
+
 bool ClickButton(HWND button) {
   if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) return false;
   // Posted: a sent click would block until a modal window that it opens is closed.

@@ -95,6 +95,10 @@ RECT ScreenRect(HWND hwnd);
 inline int Width(const RECT& r) { return r.right - r.left; }
 inline int Height(const RECT& r) { return r.bottom - r.top; }
 
+// The focused window of a thread of any process, and of the thread of a window.
+HWND FocusOfThread(DWORD threadId);
+HWND FocusOf(HWND window);
+
 // Posts a click to a button, as a user's click: only to a visible, enabled button. False (and
 // nothing posted) when a user could not click it.
 bool ClickButton(HWND button);

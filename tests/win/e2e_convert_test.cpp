@@ -222,6 +222,69 @@ TEST_F(ConvertJourney, SpaceStopsARunStartedWithAMouseClick) {
   EXPECT_EQ(View(), StoppedView(loaded)) << "Space did not stop the run";
 }
 
+// A real click in the middle of a control.
+void ClickWithTheMouse(HWND control) {
+  const RECT r = ScreenRect(control);
+  const int x = (r.left + r.right) / 2;
+  const int y = (r.top + r.bottom) / 2;
+  MouseInput(x, y);
+  MouseInput(x, y, MOUSEEVENTF_LEFTDOWN);
+  MouseInput(x, y, MOUSEEVENTF_LEFTUP);
+}
+
+TEST_F(ConvertJourney, AfterEveryRunTheFocusIsBackAndTabMovesThroughTheEnabledControls) {
+  Start(kLongRunIni);
+  auto focusIs = [&](HWND control) { return WaitUntil([&] { return FocusOf(main) == control; }, 5000); };
+  // Tab (or Shift+Tab) from the focused control: the controls it must reach, in turn.
+  auto tabs = [&](bool backwards, const std::vector<HWND>& visits) {
+    for (size_t i = 0; i < visits.size(); ++i) {
+      PressKey(VK_TAB, backwards ? std::initializer_list<WORD>{VK_SHIFT} : std::initializer_list<WORD>{});
+      EXPECT_TRUE(focusIs(visits[i])) << "Tab number " << i + 1 << " went elsewhere";
+    }
+  };
+
+  LoadOrFail(WriteQuadrantPicture(folder, 40, 30));
+  SetForegroundWindow(main);
+  {
+    SCOPED_TRACE("finished, started by a click on Преобразовать");
+    ClickWithTheMouse(controls.convert);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.save); }, 30000)) << "the run did not finish";
+    ASSERT_TRUE(WaitUntilIdle(main));
+    EXPECT_TRUE(focusIs(controls.convert)) << "no control has the focus after the run";
+    tabs(false, {controls.text, controls.load, controls.clear});
+  }
+  {
+    SCOPED_TRACE("finished, started with Ctrl+R from Загрузить изображение...");
+    tabs(true, {controls.load});
+    SetWindowTextW(controls.text, L"");  // no effect on the program's state; the run puts its text
+    PressKey('R', {VK_CONTROL});
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(focusIs(controls.load));
+    tabs(false, {controls.clear, controls.save});
+  }
+
+  LoadOrFail(LongPicture());
+  SetForegroundWindow(main);
+  {
+    SCOPED_TRACE("stopped with Space");
+    ClickWithTheMouse(controls.convert);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.stop); }, 30000)) << "the run did not start";
+    PressKey(VK_SPACE);
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(focusIs(controls.convert));
+    tabs(false, {controls.load, controls.clear});  // the text area and the stop button are disabled
+  }
+  {
+    SCOPED_TRACE("stopped with the stop button");
+    ClickWithTheMouse(controls.convert);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.stop); }, 30000)) << "the run did not start";
+    ClickWithTheMouse(controls.stop);
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_TRUE(focusIs(controls.convert));
+    tabs(true, {controls.clear, controls.load, controls.convert});
+  }
+}
+
 TEST_F(ConvertJourney, ClosingTheWindowDuringARunEndsTheProgram) {
   Start(kLongRunIni);
   LoadOrFail(LongPicture());

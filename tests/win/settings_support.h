@@ -14,15 +14,6 @@
 
 namespace ty::testing {
 
-// The focused window of a thread of any process.
-inline HWND FocusOfThread(DWORD threadId) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : nullptr;
-}
-
-inline HWND FocusOf(HWND window) { return FocusOfThread(GetWindowThreadProcessId(window, nullptr)); }
-
 // A real click in the middle of a window.
 inline void ClickWindow(HWND hwnd) {
   const RECT r = ScreenRect(hwnd);

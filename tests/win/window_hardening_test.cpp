@@ -19,6 +19,7 @@ namespace ty::testing {
 namespace {
 
 constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
+constexpr wchar_t kTooLarge[] = L"Изображение слишком велико!";
 
 SIZE_T PeakPrivateBytes() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -34,37 +35,46 @@ std::vector<uint8_t> Hostile(BmpFields f, size_t pixelBytes = 16) {
 
 class Hardening : public MainWindowTest {};
 
-TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheMessageAndAllocateNothingLarge) {
+// Headers of pictures over the size limit are sound: the picture is too large, not damaged. Broken
+// headers are damaged. Neither may cost an allocation anywhere near the size it claims.
+TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheirMessageAndAllocateNothingLarge) {
   LoadOrFail(WriteQuadrantPicture(folder, 40, 30));
   const MainWindowView loaded = View();
 
   struct Case {
     const wchar_t* name;
     BmpFields fields;
+    const wchar_t* message;
   };
   std::vector<Case> cases;
   BmpFields f;
   f.width = 3000000;
   f.height = 2000000;
-  cases.push_back({L"3000000x2000000.bmp", f});
+  cases.push_back({L"3000000x2000000.bmp", f, kTooLarge});
   f = BmpFields();
   f.width = INT_MAX;
   f.height = 1;
-  cases.push_back({L"width-2^31-1.bmp", f});
+  cases.push_back({L"width-2^31-1.bmp", f, kTooLarge});
+  f = BmpFields();
+  f.width = 11586;  // 11586^2 is just over 2^27 pixels
+  f.height = 11586;
+  f.bitCount = 1;
+  f.clrUsed = 2;
+  cases.push_back({L"11586x11586-1-bit.bmp", f, kTooLarge});
   f = BmpFields();
   f.width = 16;
   f.height = INT_MIN;
-  cases.push_back({L"height-INT_MIN.bmp", f});
+  cases.push_back({L"height-INT_MIN.bmp", f, kLoadFailed});
   f = BmpFields();
   f.bitCount = 8;
   f.clrUsed = 0xFFFFFFFFu;
-  cases.push_back({L"table-2^32.bmp", f});
+  cases.push_back({L"table-2^32.bmp", f, kLoadFailed});
   f = BmpFields();
   f.width = 4000;
   f.height = 4000;
   f.offBits = 0x7FFFFFF0u;
   f.zeroBfSize = true;  // with bfSize set, such a file loads as a black picture
-  cases.push_back({L"offbits-past-the-end.bmp", f});
+  cases.push_back({L"offbits-past-the-end.bmp", f, kLoadFailed});
 
   const SIZE_T peakBefore = PeakPrivateBytes();
   for (const Case& c : cases) {
@@ -73,7 +83,10 @@ TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheMessageAndAllocate
     ASSERT_TRUE(WriteWholeFile(path, Hostile(c.fields)));
     const std::vector<std::wstring> messages = Load(path);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], kLoadFailed);
+    EXPECT_EQ(Utf8(messages[0]), Utf8(c.message));
+    const DialogCall told = dialogs.Of(DialogCall::Kind::kMessage).at(0);
+    EXPECT_EQ(told.icon, ui::MessageIcon::kError);
+    EXPECT_EQ(told.owner, window.hwnd());
     EXPECT_EQ(View(), loaded) << "the earlier picture must stay loaded";
   }
   // None of them may have grown the process by anything near a picture of its claimed size.

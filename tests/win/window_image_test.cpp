@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/win/keys.h"
 #include "tests/win/pictures.h"
 #include "tests/win/window_fixture.h"
 
@@ -350,6 +351,18 @@ TEST_F(Clearing, TheStripUnderTheNoPictureLabelIsPaintedBlack) {
   EXPECT_TRUE(PumpUntil([&] { return countOf(isRed) == 0; }, 3000)) << countOf(isRed) << " red pixels stayed";
   // The letters are white; everything else in the strip is black.
   EXPECT_GT(countOf(isBlack), static_cast<size_t>(Width(strip) * Height(strip)) / 2);
+}
+
+TEST_F(Clearing, TheFocusOfTheDisabledClearButtonGoesToTheFirstControlThatCanTakeIt) {
+  LoadPicture(100, 50);
+  SetFocus(controls.clear);
+  ASSERT_EQ(GetFocus(), controls.clear);
+  PressKey('D', {VK_CONTROL});
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(controls.noImageLabel); }, 5000)) << "Ctrl+D did not clear";
+  EXPECT_EQ(GetFocus(), controls.load);
+  PressKey(VK_TAB);
+  Pump();
+  EXPECT_EQ(GetFocus(), controls.load) << "Tab has only the load button to go to";
 }
 
 TEST_F(Clearing, WithTheQuestionOnOnlyYesClears) {
