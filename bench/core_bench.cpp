@@ -92,17 +92,30 @@ class QuietListener : public ty::ScanListener {
   void RowFinished(int32_t) override {}
 };
 
-void BM_Scan(benchmark::State& state) {
+// The scan as the program runs it (the fastest matcher this processor has), or held to a slower one.
+void ScanWith(benchmark::State& state, ty::ScanMatcher fastest) {
   const Fixture& f = TheFixture();
   QuietListener listener;
   std::string text;
   for (auto _ : state) {
-    const ty::ScanOutcome outcome = ty::Scan(f.picture, f.palette, 8, listener, text, kPointsPerCall);
+    const ty::ScanOutcome outcome =
+        ty::Scan(f.picture, f.palette, 8, listener, text, kPointsPerCall, fastest);
     benchmark::DoNotOptimize(outcome);
     benchmark::DoNotOptimize(text.data());
   }
   SetPixelRate(state);
 }
+
+void BM_Scan(benchmark::State& state) { ScanWith(state, ty::ScanMatcher::kShuffle64); }
+
+// Each slower matcher this processor runs, for machines without the faster ones; registered in main.
+const struct {
+  ty::ScanMatcher matcher;
+  const char* benchmark;
+  const char* label;
+} kSlowerMatchers[] = {{ty::ScanMatcher::kShuffle32, "BM_ScanShuffle32", "  avx2"},
+                       {ty::ScanMatcher::kShuffle16, "BM_ScanShuffle16", "  ssse3"},
+                       {ty::ScanMatcher::kTable, "BM_ScanTable", "  table"}};
 
 void BM_Reduce(benchmark::State& state) {
   const ty::Image& picture = TheFixture().picture;
@@ -149,18 +162,23 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void PrintSummary() const {
     const auto baseline = best_.find("BM_Memcpy");
     std::printf("\n%dx%d picture, %.0f MB of pixels\n", kSide, kSide, kPixels * 4 / (1024 * 1024));
-    const struct {
+    struct Line {
       const char* benchmark;
       const char* label;
-    } kLines[] = {
-        {"BM_Memcpy", "memcpy"}, {"BM_Scan", "scan"}, {"BM_Reduce", "reduce x2"}, {"BM_ReadBmp", "read"}};
-    for (const auto& line : kLines) {
+    };
+    std::vector<Line> lines = {{"BM_Memcpy", "memcpy"}, {"BM_Scan", "scan"}};
+    for (const auto& slower : kSlowerMatchers) lines.push_back({slower.benchmark, slower.label});
+    lines.push_back({"BM_Reduce", "reduce x2"});
+    lines.push_back({"BM_ReadBmp", "read"});
+    for (const Line& line : lines) {
       const auto it = best_.find(line.benchmark);
       if (it == best_.end()) continue;
       std::printf("%-10s %9.1f Mpx/s", (std::string(line.label) + ":").c_str(), kPixels / it->second / 1e6);
       if (baseline != best_.end()) std::printf(", %.2fx memcpy", it->second / baseline->second);
       std::printf("\n");
     }
+    std::printf("(scan: with the fastest matcher of this processor; indented: held to a slower one, as on\n"
+                "processors without the faster ones; Windows builds use ssse3 at most)\n");
   }
 
  private:
@@ -173,6 +191,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TheFixture();  // built before the first measurement
+  for (const auto& slower : kSlowerMatchers) {
+    if (!ty::ScanMatcherAvailable(slower.matcher)) continue;
+    const ty::ScanMatcher matcher = slower.matcher;
+    benchmark::RegisterBenchmark(slower.benchmark, [matcher](benchmark::State& state) {
+      ScanWith(state, matcher);
+    })->Unit(benchmark::kMillisecond);
+  }
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintSummary();

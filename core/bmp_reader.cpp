@@ -3,8 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <limits>
 #include <new>
+
+// 24- and 32-bit rows are reordered with SSSE3's byte shuffle where the processor has it (x86 with
+// GCC or Clang); byte by byte everywhere else.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TY_BMP_SHUFFLE 1
+#include <immintrin.h>
+#else
+#define TY_BMP_SHUFFLE 0
+#endif
 
 namespace ty {
 namespace {
@@ -154,6 +164,75 @@ void Row32Masked(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelF
         Masked(f, src[0] | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16) | (uint32_t{src[3]} << 24));
   }
 }
+
+#if TY_BMP_SHUFFLE
+// From this size on a picture is written past the caches (see Put4). Measured on a machine with 1 MB
+// of level-2 cache per core: writing through the caches made reading and then converting a picture
+// of 3 MB faster, of 4 MB and more slower.
+constexpr size_t kStreamedPictureBytes = size_t{4} << 20;
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Stores 4 decoded pixels. A large picture is written past the caches (kStream): it would not stay
+// in them anyway, and the processor then neither reads each line of the picture before writing it
+// nor pushes other data out. The caller then ends the decoding with a store fence.
+template <bool kStream>
+__attribute__((target("ssse3"))) inline void Put4(uint32_t* dst, __m128i pixels) {
+  if (kStream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst), pixels);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), pixels);
+  }
+}
+
+// Makes the streamed stores visible to other threads as ordinary stores are (a thread that takes the
+// picture after a lock sees it whole).
+__attribute__((target("sse2"))) void EndStreaming() { _mm_sfence(); }
+
+// Pixels one at a time up to where dst is 16-byte aligned, as streaming stores need.
+inline uint32_t ToAligned(uint32_t* dst, uint32_t count) {
+  const uint32_t misaligned = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst) / sizeof(uint32_t) % 4);
+  return std::min(count, misaligned == 0 ? 0 : 4 - misaligned);
+}
+
+// 16 pixels (48 bytes) a step, 4 at a time: blue, green, red become red, green, blue and a zero top
+// byte. The last four are taken from a load 4 bytes earlier, so no load reaches past the 48 bytes.
+template <bool kStream>
+__attribute__((target("ssse3"))) void Row24Shuffled(const uint8_t* src, uint32_t* dst, uint32_t count,
+                                                    const PixelFormat& f) {
+  const __m128i first = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i last = _mm_setr_epi8(6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1);
+  uint32_t x = kStream ? ToAligned(dst, count) : 0;
+  Row24(src, dst, x, f);
+  src += 3 * x;
+  for (; x + 16 <= count; x += 16, src += 48) {
+    Put4<kStream>(dst + x, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), first));
+    Put4<kStream>(dst + x + 4,
+                  _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12)), first));
+    Put4<kStream>(dst + x + 8,
+                  _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 24)), first));
+    Put4<kStream>(dst + x + 12,
+                  _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32)), last));
+  }
+  Row24(src, dst + x, count - x, f);
+}
+
+template <bool kStream>
+__attribute__((target("ssse3"))) void Row32RgbShuffled(const uint8_t* src, uint32_t* dst, uint32_t count,
+                                                       const PixelFormat& f) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+  uint32_t x = kStream ? ToAligned(dst, count) : 0;
+  Row32Rgb(src, dst, x, f);
+  src += 4 * x;
+  for (; x + 4 <= count; x += 4, src += 16) {
+    Put4<kStream>(dst + x, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+  }
+  Row32Rgb(src, dst + x, count - x, f);
+}
+#endif
 
 struct Layout {
   uint32_t width = 0;
@@ -424,6 +503,9 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
   img.width = static_cast<int32_t>(width);
   img.height = static_cast<int32_t>(height);
 
+#if TY_BMP_SHUFFLE
+  const bool stream = img.pixels.size() * sizeof(uint32_t) >= kStreamedPictureBytes;
+#endif
   if (rle) {
     DecodeRle(img, layout, format);
   } else {
@@ -441,14 +523,36 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
         DecodeRows<Row16>(img, layout, format);
         break;
       case 24:
+#if TY_BMP_SHUFFLE
+        if (HasSsse3()) {
+          if (stream) {
+            DecodeRows<Row24Shuffled<true>>(img, layout, format);
+            EndStreaming();
+          } else {
+            DecodeRows<Row24Shuffled<false>>(img, layout, format);
+          }
+          break;
+        }
+#endif
         DecodeRows<Row24>(img, layout, format);
         break;
       default:
         if (masked) {
           DecodeRows<Row32Masked>(img, layout, format);
-        } else {
-          DecodeRows<Row32Rgb>(img, layout, format);
+          break;
         }
+#if TY_BMP_SHUFFLE
+        if (HasSsse3()) {
+          if (stream) {
+            DecodeRows<Row32RgbShuffled<true>>(img, layout, format);
+            EndStreaming();
+          } else {
+            DecodeRows<Row32RgbShuffled<false>>(img, layout, format);
+          }
+          break;
+        }
+#endif
+        DecodeRows<Row32Rgb>(img, layout, format);
         break;
     }
   }

@@ -39,13 +39,29 @@ class ScanListener {
 
 enum class ScanOutcome { kFinished, kStopped };
 
+// How the scan finds the entry of each pixel. Every matcher gives the same text, outcome and listener
+// calls; they differ in speed only.
+//   kTable: two table lookups a pixel; any palette and symbols, any processor.
+//   kShuffle16, kShuffle32, kShuffle64: byte shuffles on 16, 32 or 64 pixels at a time, on x86
+//     processors with SSSE3, AVX2, AVX-512 (BW and VBMI2) (the wider two on 64-bit systems other
+//     than Windows); for palettes of at most 16 distinct colours (among the entries that take
+//     part) whose symbols are at most one byte long. The pixels left over at the end of a row or
+//     next to a listener call go through a short list of the colours.
+enum class ScanMatcher { kTable, kShuffle16, kShuffle32, kShuffle64 };
+
+// Whether this build and processor run the matcher (kTable: always).
+bool ScanMatcherAvailable(ScanMatcher matcher);
+
 // Replaces text with the converted picture, or leaves it empty when the scan is stopped.
 //
 // colorCount is the number of leading palette entries that take part; a value outside
 // kMinColorCount ... kMaxColorCount is clamped into that range (the settings never give one).
 // pointsPerCall = 0 is taken as 1. Only the low three bytes of a pixel are its colour, as in a
 // 24-bit picture; an entry whose Color has a non-zero top byte therefore never matches.
+// The scan uses the fastest matcher that the processor and the palette allow, up to `fastest`
+// (tests and benchmarks hold it to a slower one to check or measure that one on any machine).
 ScanOutcome Scan(const Image& working, const Palette& palette, int colorCount, ScanListener& listener,
-                 std::string& text, uint32_t pointsPerCall = 1);
+                 std::string& text, uint32_t pointsPerCall = 1,
+                 ScanMatcher fastest = ScanMatcher::kShuffle64);
 
 }  // namespace ty

@@ -550,6 +550,46 @@ TEST_P(BmpFormats, DecodeTheWrittenPicture) {
 INSTANTIATE_TEST_SUITE_P(Written, BmpFormats, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
+// 24- and 32-bit rows are decoded several pixels at a time: rows that leave every remainder of 16
+// pixels, and a picture of more than 4 MiB of pixels (which the reader writes past the caches) whose
+// rows start at every alignment, whole and cut short in the middle of a row.
+TEST(BmpWideRows, DecodeWholeAndCutShort) {
+  struct Size {
+    int32_t width, height;
+  };
+  const Size kSizes[] = {{16, 2}, {18, 3}, {31, 2}, {47, 3}, {64, 1}, {129, 2}, {1030, 1020}};
+  for (const char* name : {"rgb24", "rgb24_bare", "rgb32"}) {
+    const FormatCase& c = *std::find_if(std::begin(kFormats), std::end(kFormats),
+                                        [&](const FormatCase& f) { return std::string(f.name) == name; });
+    for (const bool topDown : {false, true}) {
+      for (const Size& size : kSizes) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(size.width) + "x" +
+                     std::to_string(size.height) + (topDown ? " top-down" : ""));
+        auto [file, expected] = WriteTestPicture(c, size.width, size.height, topDown);
+        const BmpReadResult whole = Decode(file);
+        ASSERT_TRUE(whole.ok()) << BmpErrorName(whole.error);
+        ExpectSamePicture(whole.image, expected);
+        if (!c.fileHeader) continue;
+
+        // Cut in the middle of a row past the middle of the array: with bfSize the rest is black.
+        const size_t rowBytes = (static_cast<size_t>(size.width) * c.bits + 31) / 32 * 4;
+        const size_t arrayStart = file.size() - rowBytes * static_cast<size_t>(size.height);
+        const size_t kept = rowBytes * static_cast<size_t>(size.height / 2) + rowBytes / 2 + 1;
+        file.resize(arrayStart + kept);
+        for (int32_t y = 0; y < size.height; ++y) {
+          const size_t storedRow = static_cast<size_t>(topDown ? y : size.height - 1 - y);
+          for (int32_t x = 0; x < size.width; ++x) {
+            if (!PixelHeld(storedRow, x, rowBytes, c.bits, kept)) expected.Row(y)[x] = 0;
+          }
+        }
+        const BmpReadResult cut = Decode(file);
+        ASSERT_TRUE(cut.ok()) << BmpErrorName(cut.error);
+        ExpectSamePicture(cut.image, expected);
+      }
+    }
+  }
+}
+
 // Raw 16- and 32-bit pixel values and the colours they stand for, worked out by hand from the masks.
 TEST(BmpChannels, RawPixelsGiveTheirColours) {
   struct Pixel {

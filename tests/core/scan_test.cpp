@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -301,8 +302,8 @@ TEST(ScanTest, ReducedPictureConvertsRowByRow) {
 
 // Runs the scan and the designed conversion with a stop at call stopSeed % (number of calls) + 1
 // (no stop for stopSeed 0) and expects the same outcome, text and listener calls.
-void ExpectDesignedConversion(const Image& img, const Palette& palette, int n, uint32_t spacing,
-                              int stopSeed) {
+void ExpectDesignedConversion(const Image& img, const Palette& palette, int n, uint32_t spacing, int stopSeed,
+                              ScanMatcher matcher = ScanMatcher::kShuffle64) {
   RecordingListener countOnly;
   std::string expected;
   ReferenceScan(img, palette, n, countOnly, expected, spacing);
@@ -312,10 +313,11 @@ void ExpectDesignedConversion(const Image& img, const Palette& palette, int n, u
   const ScanOutcome expectedOutcome = ReferenceScan(img, palette, n, referenceListener, expected, spacing);
   RecordingListener listener(stopAtCall);
   std::string text = "stale";
-  const ScanOutcome outcome = Scan(img, palette, n, listener, text, spacing);
+  const ScanOutcome outcome = Scan(img, palette, n, listener, text, spacing, matcher);
 
   SCOPED_TRACE(testing::Message() << img.width << "x" << img.height << ", N " << n << ", spacing " << spacing
-                                  << ", stop at call " << stopAtCall << " of " << countOnly.calls);
+                                  << ", stop at call " << stopAtCall << " of " << countOnly.calls
+                                  << ", matcher " << static_cast<int>(matcher));
   EXPECT_EQ(outcome, expectedOutcome);
   EXPECT_EQ(text, expected);
   EXPECT_EQ(listener.log, referenceListener.log);
@@ -372,6 +374,98 @@ TEST(ScanTest, CallsOnTheLastPointOfARun) {
       ExpectDesignedConversion(img, palette, n, spacing, 0);
       ExpectDesignedConversion(img, palette, n, spacing, 2);
     }
+  }
+}
+
+// Every way of matching that this processor runs, not only the fastest: random pictures with rows
+// long enough for whole groups of 16, 32 and 64 pixels and their remainders, palettes of up to 8, up
+// to 16 and more distinct colours (repeated colours, empty symbols, some longer symbols), pixels that
+// match nothing, and spacings that put calls anywhere in a group.
+TEST(ScanTest, EveryMatcherGivesTheDesignedConversion) {
+  std::mt19937 rng(2718);
+  std::vector<uint32_t> pool;
+  for (uint32_t i = 0; i < 24; ++i) pool.push_back(Rgb(i * 10 % 256, 255 - i * 7, (i * 97) % 256));
+  const uint32_t spacings[] = {1, 3, 17, 64, 65, 700, 4096, 4294967295u};
+  const ScanMatcher matchers[] = {ScanMatcher::kTable, ScanMatcher::kShuffle16, ScanMatcher::kShuffle32,
+                                  ScanMatcher::kShuffle64};
+  int matchersRun = 0;
+  for (const ScanMatcher matcher : matchers) {
+    if (!ScanMatcherAvailable(matcher)) continue;
+    ++matchersRun;
+    for (int round = 0; round < 60; ++round) {
+      const size_t distinct = round % 3 == 0   ? 1 + rng() % 8
+                              : round % 3 == 1 ? 9 + rng() % 8
+                                               : 17 + rng() % 8;
+      std::shuffle(pool.begin(), pool.end(), rng);
+      const bool longSymbols = round % 10 == 9;
+      Palette palette;
+      for (ColorEntry& entry : palette) {
+        entry.Color = rng() % 20 == 0 ? 0x01000000u | pool[0] : pool[rng() % distinct];
+        const size_t length = longSymbols ? rng() % 3 : (rng() % 6 == 0 ? 0 : 1);
+        for (size_t k = 0; k < length; ++k) entry.Symbol += static_cast<char>('!' + rng() % 200);
+      }
+      Image img;
+      img.width = static_cast<int32_t>(round % 4 == 0 ? 300 + rng() % 900 : 1 + rng() % 200);
+      img.height = static_cast<int32_t>(1 + rng() % 3);
+      for (int32_t i = 0; i < img.width * img.height; ++i) {
+        const uint32_t color = pool[rng() % distinct];
+        img.pixels.push_back(rng() % 8 == 0 ? color ^ 0x000001 : color);
+      }
+      const int n = 2 + static_cast<int>(rng() % 49);
+      const uint32_t spacing = spacings[rng() % 8];
+      const int stopSeed = rng() % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 1000000);
+      SCOPED_TRACE(testing::Message() << "round " << round << ", distinct colours " << distinct);
+      ExpectDesignedConversion(img, palette, n, spacing, stopSeed, matcher);
+    }
+  }
+  EXPECT_GE(matchersRun, 1);
+}
+
+// Calls on the last point of whole groups of 16, 32 and 64 pixels without an entry, with every
+// matcher.
+TEST(ScanTest, EveryMatcherCallsOnTheLastPointOfAGroup) {
+  Image img;
+  img.width = 2100;
+  img.height = 2;
+  img.pixels.assign(static_cast<size_t>(img.width) * 2, kRed);
+  img.pixels[1500] = kBlack;
+  const Palette palette = MakePalette({{kBlack, "A"}, {kWhite, "B"}});
+  for (const ScanMatcher matcher :
+       {ScanMatcher::kTable, ScanMatcher::kShuffle16, ScanMatcher::kShuffle32, ScanMatcher::kShuffle64}) {
+    if (!ScanMatcherAvailable(matcher)) continue;
+    for (int n : {2, 50}) {
+      const uint32_t pixelPoints = static_cast<uint32_t>(n) + 1;
+      for (uint32_t pixels : {16u, 32u, 64u, 96u, 1024u}) {
+        SCOPED_TRACE(testing::Message() << "N " << n << ", spacing of " << pixels << " pixels");
+        ExpectDesignedConversion(img, palette, n, pixels * pixelPoints, 0, matcher);
+        ExpectDesignedConversion(img, palette, n, pixels * pixelPoints, 2, matcher);
+      }
+    }
+  }
+}
+
+// The top byte of a pixel is no part of its colour, whichever way the pixels are matched.
+TEST(ScanTest, EveryMatcherIgnoresTheTopByteOfPixels) {
+  std::mt19937 rng(31);
+  const uint32_t colors[] = {kBlack, kWhite, kRed, kGreen};
+  Image plain;
+  plain.width = 150;
+  plain.height = 2;
+  for (int i = 0; i < plain.width * plain.height; ++i) plain.pixels.push_back(colors[rng() % 4]);
+  Image withTopBytes = plain;
+  for (uint32_t& pixel : withTopBytes.pixels) pixel |= (rng() % 256) << 24;
+  const Palette palette = MakePalette({{kBlack, "A"}, {kWhite, "B"}, {kRed, ""}});
+  std::string expected;
+  RecordingListener referenceListener;
+  ReferenceScan(plain, palette, 3, referenceListener, expected, 1);
+  for (const ScanMatcher matcher :
+       {ScanMatcher::kTable, ScanMatcher::kShuffle16, ScanMatcher::kShuffle32, ScanMatcher::kShuffle64}) {
+    if (!ScanMatcherAvailable(matcher)) continue;
+    RecordingListener listener;
+    std::string text;
+    EXPECT_EQ(Scan(withTopBytes, palette, 3, listener, text, 1, matcher), ScanOutcome::kFinished);
+    EXPECT_EQ(text, expected) << "matcher " << static_cast<int>(matcher);
+    EXPECT_EQ(listener.log, referenceListener.log) << "matcher " << static_cast<int>(matcher);
   }
 }
 
