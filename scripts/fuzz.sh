@@ -13,12 +13,16 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 
 status=0
-for target in bmp_reader convert settings; do
+for target in bmp_reader convert settings png_reader; do
   corpus=build/fuzz/corpus/$target
   artifacts=build/fuzz/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   seeds=(tests/data/fuzz/$target)
-  [ "$target" = settings ] || seeds+=(tests/data/bmpsuite)
+  case "$target" in
+    settings) ;;
+    png_reader) seeds+=(tests/data/png) ;;
+    *) seeds+=(tests/data/bmpsuite) ;;
+  esac
   log=build/fuzz/$target.log
   echo "== fuzz_$target for ${seconds}s"
   if build/fuzz/tests/fuzz/fuzz_$target "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \

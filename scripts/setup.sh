@@ -32,6 +32,10 @@ check imagemagick import
 check googletest
 check libgtest-dev
 check libbenchmark-dev
+# PNG pictures for ty-convert on Linux.
+check libspng-dev
+check hyperfine hyperfine
+check python3-pil
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"

@@ -1,0 +1,279 @@
+// The PNG reader, built the same way for both decoders: natively it runs libspng under the
+// sanitizers, cross-built (ty_png_wic_tests.exe, under Wine) the Windows Imaging Component. Both
+// must give the pixels of each corpus picture's BMP and the same error for each damaged file.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/bmp_reader.h"
+#include "tests/png/png_test_files.h"
+#include "tools/png/png_reader.h"
+
+namespace ty::testing::png {
+namespace {
+
+namespace fs = std::filesystem;
+
+BmpReadResult Read(const Bytes& file) { return ReadPng(file.data(), file.size()); }
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%06X", v);
+  return text;
+}
+
+// Where two pictures first differ, or "" when they are the same.
+std::string FirstDifference(const Image& got, const Image& want) {
+  if (got.width != want.width || got.height != want.height) {
+    return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", wanted " +
+           std::to_string(want.width) + "x" + std::to_string(want.height);
+  }
+  for (int32_t y = 0; y < want.height; ++y) {
+    for (int32_t x = 0; x < want.width; ++x) {
+      if (got.At(x, y) != want.At(x, y)) {
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(got.At(x, y)) +
+               ", wanted " + Hex(want.At(x, y));
+      }
+    }
+  }
+  return "";
+}
+
+Bytes Corpus(const std::string& name) { return ReadFile(CorpusFolder() / (name + ".png")); }
+
+Image Decoded(const Bytes& file) {
+  BmpReadResult r = Read(file);
+  EXPECT_TRUE(r.ok()) << BmpErrorName(r.error);
+  return r.image;
+}
+
+TEST(PngReader, EveryCorpusPictureGivesThePixelsOfItsBmp) {
+  const std::vector<fs::path> pngs = CorpusPngs();
+  EXPECT_GE(pngs.size(), 48u) << "the corpus in " << CorpusFolder().string() << " is missing";
+  for (const fs::path& png : pngs) {
+    SCOPED_TRACE(png.filename().string());
+    const Bytes file = ReadFile(png);
+    const Bytes bmp = ReadFile(fs::path(png).replace_extension(".bmp"));
+    const BmpReadResult want = ReadBmp(bmp.data(), bmp.size());
+    ASSERT_TRUE(want.ok()) << "the expected BMP is missing or damaged";
+    EXPECT_TRUE(LooksLikePng(file.data(), file.size()));
+    const BmpReadResult got = Read(file);
+    ASSERT_TRUE(got.ok()) << BmpErrorName(got.error);
+    EXPECT_EQ(FirstDifference(got.image, want.image), "");
+  }
+}
+
+// ty-convert reads pictures on several threads at once: each read has a decoder of its own (on
+// Windows, each thread enters COM and has a factory of its own).
+TEST(PngReader, ThreadsReadTheCorpusAtTheSameTime) {
+  std::vector<Bytes> files;
+  std::vector<Image> want;
+  for (const fs::path& png : CorpusPngs()) {
+    files.push_back(ReadFile(png));
+    want.push_back(Decoded(files.back()));
+  }
+  ASSERT_FALSE(files.empty());
+  std::vector<std::string> wrong(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < files.size(); ++i) {
+          const BmpReadResult r = Read(files[i]);
+          if (!r.ok() || r.image.pixels != want[i].pixels) wrong[t] += " " + std::to_string(i);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& w : wrong) EXPECT_EQ(w, "") << "corpus files read wrongly on a thread";
+}
+
+TEST(PngReader, LooksLikePngTakesTheWholeSignatureOnly) {
+  const Bytes png = Corpus("rgb8-1x1");
+  Bytes changed = png;
+  changed[6] = 0;  // the signature's end-of-file byte
+  const Bytes bmp = ReadFile(CorpusFolder() / "rgb8-1x1.bmp");
+  EXPECT_TRUE(LooksLikePng(png.data(), png.size()));
+  EXPECT_TRUE(LooksLikePng(png.data(), 8));
+  EXPECT_FALSE(LooksLikePng(png.data(), 7));
+  EXPECT_FALSE(LooksLikePng(changed.data(), changed.size()));
+  EXPECT_FALSE(LooksLikePng(bmp.data(), bmp.size()));
+  EXPECT_FALSE(LooksLikePng(nullptr, 0));
+}
+
+// Samples of every depth: grey below 8 bits spread over the byte, 16 bits cut to the high byte
+// (0x80FF gives 0x80, where rounding would give 0x81), alpha ignored even at 0 (nothing premultiplied).
+TEST(PngReader, SamplesBecomeTheColoursTheFileStores) {
+  struct Case {
+    const char* name;
+    uint8_t depth;
+    uint8_t colourType;
+    uint32_t width;
+    Bytes row;
+    std::vector<uint32_t> want;
+  };
+  const std::vector<Case> cases = {
+      {"grey 1 bit", 1, 0, 3, {0b10100000}, {0xFFFFFF, 0x000000, 0xFFFFFF}},
+      {"grey 2 bits", 2, 0, 4, {0b00011011}, {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF}},
+      {"grey 4 bits", 4, 0, 3, {0x1E, 0x70}, {0x111111, 0xEEEEEE, 0x777777}},
+      {"grey 16 bits", 16, 0, 2, {0x80, 0xFF, 0x01, 0x7F}, {0x808080, 0x010101}},
+      {"grey+alpha 16 bits", 16, 4, 1, {0xC3, 0xF0, 0x00, 0x00}, {0xC3C3C3}},
+      {"RGB 16 bits", 16, 2, 1, {0x12, 0xFF, 0x34, 0x80, 0x56, 0x00}, {Rgb(0x12, 0x34, 0x56)}},
+      {"RGBA 8 bits", 8, 6, 3, {1, 2, 3, 0, 200, 100, 50, 128, 9, 8, 7, 255},
+       {Rgb(1, 2, 3), Rgb(200, 100, 50), Rgb(9, 8, 7)}},
+      {"RGBA 16 bits", 16, 6, 1, {0xAB, 0xCD, 0x01, 0x02, 0xFE, 0xFF, 0x00, 0x00}, {Rgb(0xAB, 0x01, 0xFE)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image = Decoded(MakePng(c.width, 1, c.depth, c.colourType, {c.row}));
+    ASSERT_EQ(image.width, static_cast<int32_t>(c.width));
+    ASSERT_EQ(image.height, 1);
+    EXPECT_EQ(image.pixels, c.want);
+  }
+}
+
+TEST(PngReader, PaletteIndexPastThePaletteIsBlackAndALongPaletteIsUsed) {
+  // 4 bits, a palette of 2 colours: indices 1, 7 and 0.
+  const Bytes shortPalette = MakePng(3, 1, 4, 3, {{0x17, 0x00}}, {10, 20, 30, 40, 50, 60});
+  EXPECT_EQ(Decoded(shortPalette).pixels, (std::vector<uint32_t>{Rgb(40, 50, 60), 0, Rgb(10, 20, 30)}));
+  // 1 bit with a palette of 3 colours (more than 1 bit can index): the first two are used.
+  const Bytes longPalette = MakePng(2, 1, 1, 3, {{0b01000000}}, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  EXPECT_EQ(Decoded(longPalette).pixels, (std::vector<uint32_t>{Rgb(1, 2, 3), Rgb(4, 5, 6)}));
+}
+
+// Bytes after IEND are not part of the picture (a file with something appended still reads).
+TEST(PngReader, BytesAfterIendAreLeftAlone) {
+  const Bytes original = Corpus("palette4");
+  const Image want = Decoded(original);
+  ASSERT_FALSE(want.Empty());
+  Bytes trailing = original;
+  trailing.insert(trailing.end(), {'P', 'K', 3, 4, 0, 0, 0, 0});
+  EXPECT_EQ(FirstDifference(Decoded(trailing), want), "");
+}
+
+TEST(PngReader, EveryCutFileIsTruncated) {
+  for (const char* name : {"rgb8-interlaced-3x2", "palette8-chunks"}) {
+    const Bytes file = Corpus(name);
+    for (size_t size = 1; size < file.size(); ++size) {
+      const BmpReadResult r = ReadPng(file.data(), size);
+      ASSERT_EQ(r.error, BmpError::kTruncated) << name << " cut to " << size << " bytes";
+      EXPECT_TRUE(r.image.pixels.empty());
+    }
+  }
+}
+
+struct Damaged {
+  std::string name;
+  Bytes file;
+  BmpError want;
+};
+
+// Changes one chunk of a corpus file (CRCs computed afresh).
+Bytes WithChunks(const std::string& corpusName, void (*change)(std::vector<Chunk>&)) {
+  std::vector<Chunk> chunks = SplitChunks(Corpus(corpusName));
+  change(chunks);
+  return JoinChunks(chunks);
+}
+
+Bytes WithIhdr(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, uint8_t interlace = 0) {
+  std::vector<Chunk> chunks = SplitChunks(Corpus("rgb8"));
+  chunks[0].body = IhdrBody(width, height, depth, colourType, interlace);
+  return JoinChunks(chunks);
+}
+
+Bytes Flipped(const std::string& corpusName, const std::string& chunk, size_t offsetInChunk) {
+  Bytes file = Corpus(corpusName);
+  file.at(ChunkOffset(file, chunk) + offsetInChunk) ^= 0x01;
+  return file;
+}
+
+std::vector<Damaged> DamagedFiles() {
+  using E = BmpError;
+  std::vector<Damaged> d;
+  d.push_back({"empty", {}, E::kBadHeader});
+  d.push_back({"a BMP", ReadFile(CorpusFolder() / "rgb8-1x1.bmp"), E::kBadHeader});
+  const Bytes rgb8 = Corpus("rgb8");
+  d.push_back({"signature only", Bytes(rgb8.begin(), rgb8.begin() + 8), E::kTruncated});
+
+  // CRCs: of the IHDR, of the pixels, of an ancillary chunk; a chunk type that is not letters.
+  d.push_back({"IHDR CRC", Flipped("rgb8", "IHDR", 8 + 13), E::kBadHeader});
+  d.push_back({"IHDR content", Flipped("rgb8", "IHDR", 8 + 3), E::kBadHeader});
+  d.push_back({"IDAT content", Flipped("rgb8", "IDAT", 8 + 20), E::kBadHeader});
+  d.push_back({"tEXt CRC", Flipped("palette8-chunks", "tEXt", 8 + 32), E::kBadHeader});
+  d.push_back({"chunk type not letters", WithChunks("palette8-chunks", [](auto& c) { c[1].type = "pr1t"; }),
+               E::kBadHeader});
+  Bytes hugeLength = Corpus("rgb8");
+  hugeLength.at(ChunkOffset(hugeLength, "IDAT")) = 0x80;
+  d.push_back({"chunk length over 2^31 - 1", hugeLength, E::kBadHeader});
+
+  // IHDR values PNG does not define.
+  d.push_back({"bit depth 3", WithIhdr(13, 11, 3, 0), E::kBadHeader});
+  d.push_back({"colour type 5", WithIhdr(13, 11, 8, 5), E::kBadHeader});
+  d.push_back({"palette of 16 bits", WithIhdr(13, 11, 16, 3), E::kBadHeader});
+  d.push_back({"RGB of 4 bits", WithIhdr(13, 11, 4, 2), E::kBadHeader});
+  d.push_back({"width 0", WithIhdr(0, 11, 8, 2), E::kBadHeader});
+  d.push_back({"height 2^31", WithIhdr(1, 0x80000000u, 8, 2), E::kBadHeader});
+  d.push_back({"interlace method 2", WithIhdr(13, 11, 8, 2, 2), E::kBadHeader});
+  d.push_back({"compression method 1", WithChunks("rgb8", [](auto& c) { c[0].body[10] = 1; }), E::kBadHeader});
+  d.push_back({"filter method 1", WithChunks("rgb8", [](auto& c) { c[0].body[11] = 1; }), E::kBadHeader});
+  d.push_back({"IHDR of 12 bytes", WithChunks("rgb8", [](auto& c) { c[0].body.pop_back(); }), E::kBadHeader});
+
+  // The size limit, from the IHDR alone: one pixel over it is too large even with nothing after
+  // the IHDR; a picture at the limit gets as far as the missing chunks.
+  d.push_back({"16385 x 8192", WithIhdr(16385, 8192, 8, 2), E::kTooLarge});
+  d.push_back({"2^31-1 x 2^31-1", WithIhdr(0x7FFFFFFF, 0x7FFFFFFF, 16, 6), E::kTooLarge});
+  const Bytes overLimit = WithIhdr(16385, 8192, 1, 0);
+  d.push_back({"16385 x 8192, IHDR only", Bytes(overLimit.begin(), overLimit.begin() + 33), E::kTooLarge});
+  const Bytes atLimit = WithIhdr(16384, 8192, 1, 0);
+  d.push_back({"16384 x 8192, IHDR only", Bytes(atLimit.begin(), atLimit.begin() + 33), E::kTruncated});
+
+  // Chunks out of their order, or missing.
+  d.push_back({"IHDR not first", WithChunks("rgb8", [](auto& c) { std::swap(c[0], c[1]); }), E::kBadHeader});
+  d.push_back({"two IHDR", WithChunks("rgb8", [](auto& c) { c.insert(c.begin() + 1, c[0]); }), E::kBadHeader});
+  d.push_back({"no IDAT", WithChunks("rgb8", [](auto& c) { c.erase(c.begin() + 1); }), E::kBadHeader});
+  d.push_back({"no IEND", WithChunks("rgb8", [](auto& c) { c.pop_back(); }), E::kTruncated});
+  d.push_back({"palette picture without PLTE", WithChunks("palette4", [](auto& c) { c.erase(c.begin() + 1); }),
+               E::kBadHeader});
+  d.push_back({"PLTE after IDAT", WithChunks("palette4", [](auto& c) { std::swap(c[1], c[2]); }), E::kBadHeader});
+  d.push_back({"two PLTE", WithChunks("palette4", [](auto& c) { c.insert(c.begin() + 1, c[1]); }), E::kBadHeader});
+  d.push_back({"PLTE in a grey picture",
+               WithChunks("grey8", [](auto& c) { c.insert(c.begin() + 1, Chunk{"PLTE", {1, 2, 3}}); }), E::kBadHeader});
+  d.push_back({"PLTE of 4 bytes", WithChunks("palette4", [](auto& c) { c[1].body.resize(4); }), E::kBadHeader});
+  d.push_back({"PLTE of 257 colours", WithChunks("palette8", [](auto& c) { c[1].body.resize(257 * 3); }),
+               E::kBadHeader});
+  d.push_back({"a chunk between IDATs",
+               WithChunks("rgb8-split-idat", [](auto& c) { c.insert(c.begin() + 3, Chunk{"tEXt", {'a', 0, 'b'}}); }),
+               E::kBadHeader});
+
+  // A critical chunk this reader does not know.
+  d.push_back({"unknown critical chunk",
+               WithChunks("rgb8", [](auto& c) { c.insert(c.begin() + 1, Chunk{"QUUX", {1, 2}}); }), E::kUnsupported});
+
+  // Pixel data the decoder cannot use (every CRC right): a zlib header of another method, a wrong
+  // checksum at the end of the zlib stream, a stream holding half of the rows, rows with a filter
+  // type that does not exist.
+  d.push_back({"zlib method 7", WithChunks("rgb8", [](auto& c) { c[1].body[0] = 0x77; }), E::kBadHeader});
+  d.push_back({"wrong Adler-32", WithChunks("rgb8", [](auto& c) { c[1].body.back() ^= 0x55; }), E::kBadHeader});
+  d.push_back({"half of the rows",
+               MakePng(4, 4, 8, 0, {{1, 2, 3, 4}, {5, 6, 7, 8}}) /* IHDR says 4 rows, 2 given */, E::kBadHeader});
+  std::vector<Chunk> badFilter = SplitChunks(MakePng(2, 2, 8, 0, {{1, 2}, {3, 4}}));
+  badFilter[1].body = StoredZlib({0, 1, 2, 9, 3, 4});  // second row's filter type 9
+  d.push_back({"filter type 9", JoinChunks(badFilter), E::kBadHeader});
+  return d;
+}
+
+TEST(PngReader, DamagedFilesAreRefusedWithTheirReason) {
+  for (const Damaged& d : DamagedFiles()) {
+    const BmpReadResult r = Read(d.file);
+    EXPECT_EQ(BmpErrorName(r.error), BmpErrorName(d.want)) << d.name;
+    EXPECT_TRUE(r.image.pixels.empty()) << d.name;
+  }
+}
+
+}  // namespace
+}  // namespace ty::testing::png

@@ -1,0 +1,23 @@
+#include "tools/png/png_reader.h"
+
+#include <cstring>
+
+#include "tools/png/png_structure.h"
+
+namespace ty {
+
+bool LooksLikePng(const uint8_t* data, size_t size) {
+  return size >= sizeof(png::kSignature) && std::memcmp(data, png::kSignature, sizeof(png::kSignature)) == 0;
+}
+
+BmpReadResult ReadPng(const uint8_t* data, size_t size) {
+  const png::Walk walk = png::WalkChunks(data, size);
+  if (walk.error != BmpError::kNone) {
+    BmpReadResult result;
+    result.error = walk.error;
+    return result;
+  }
+  return png::Decode(walk.header, walk.critical);
+}
+
+}  // namespace ty

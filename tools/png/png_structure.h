@@ -1,0 +1,56 @@
+#pragma once
+// The part of PNG reading that is ours on every platform: one walk over the file's chunks that
+// checks the structure and every CRC, reads the IHDR and applies the size limit before any pixel
+// is decoded, and keeps the critical chunks (signature, IHDR, PLTE of a palette picture, the IDAT
+// run, IEND) as a file of their own for the decoder. Ancillary chunks (gAMA, cHRM, iCCP, sRGB, sBIT,
+// tRNS, text...) never reach the decoder, so none can change a colour or refuse a picture on one
+// platform and not on the other.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/bmp_reader.h"
+
+namespace ty::png {
+
+inline constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+enum ColourType : uint8_t {
+  kGrey = 0,
+  kRgb = 2,
+  kPalette = 3,
+  kGreyAlpha = 4,
+  kRgba = 6,
+};
+
+struct Header {
+  uint32_t width = 0;   // 1 ... 2^31 - 1
+  uint32_t height = 0;  // 1 ... 2^31 - 1, width * height <= kMaxPicturePixels
+  uint8_t bitDepth = 0;
+  uint8_t colourType = 0;
+  bool interlaced = false;
+};
+
+struct Walk {
+  BmpError error = BmpError::kNone;
+  Header header;
+  std::vector<uint8_t> critical;  // a PNG file of the critical chunks alone; empty on an error
+};
+
+// The CRC-32 of PNG chunks (and zlib), of `size` bytes, continuing from `crc` (0 to start).
+uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
+
+// Walks the chunks of a whole PNG file (errors as ReadPng's in png_reader.h).
+Walk WalkChunks(const uint8_t* data, size_t size);
+
+// A grey sample of 1, 2 or 4 bits spread over a byte as PNG decoders do: value * 255 / (2^depth - 1).
+inline uint8_t GreyTo8(uint32_t value, uint32_t depth) {
+  return static_cast<uint8_t>(value * 255u / ((1u << depth) - 1u));
+}
+
+// Decodes the critical chunks of a walked file into pixels (0x00BBGGRR, top row first): libspng or
+// the Windows Imaging Component, whichever this build has. The header has been checked.
+BmpReadResult Decode(const Header& header, const std::vector<uint8_t>& critical);
+
+}  // namespace ty::png
