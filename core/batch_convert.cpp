@@ -4,6 +4,7 @@
 
 #include "core/reduce.h"
 #include "core/scan.h"
+#include "core/text_output.h"
 
 namespace ty {
 
@@ -29,6 +30,23 @@ ConvertResult ConvertPicture(const Image& picture, const ConversionSettings& set
   Image reduced;
   Scan(WorkingPicture(picture, compression, reduced), settings.palette, ColorCount(settings), listener, text,
        kQuietPoints);
+  return ConvertResult::kConverted;
+}
+
+ConvertResult ConvertToSavedText(const Image& picture, const ConversionSettings& settings, std::string& bytes) {
+  bytes.clear();
+  const Compression& compression = settings.compression;
+  if (CompressionMisconfigured(compression)) return ConvertResult::kMisconfigured;
+  // The text of one byte a pixel and CR LF between rows, and the file's end: the scan reserves no
+  // less for the text itself, and never shrinks what is reserved, so the end fits in place. Longer
+  // symbols grow the text as the scan goes.
+  const PictureSize size = WorkingSize(compression, picture.width, picture.height);
+  const uint64_t columns = static_cast<uint64_t>(std::max<int32_t>(size.width, 0));
+  const uint64_t rows = static_cast<uint64_t>(std::max<int32_t>(size.height, 0));
+  const uint64_t text = columns * rows + (rows > 0 ? 2 * (rows - 1) : 0);
+  bytes.reserve(static_cast<size_t>(std::min<uint64_t>(text + kSavedTextEnd.size(), bytes.max_size())));
+  ConvertPicture(picture, settings, bytes);
+  bytes.append(kSavedTextEnd);
   return ConvertResult::kConverted;
 }
 

@@ -18,6 +18,10 @@ enum class ConvertResult { kConverted, kMisconfigured };
 // configuration the program refuses.
 ConvertResult ConvertPicture(const Image& picture, const ConversionSettings& settings, std::string& text);
 
+// The bytes of the saved text file (core/text_output.h) of the same conversion, made in place:
+// the whole file is reserved before the scan writes the text into it, so nothing is copied.
+ConvertResult ConvertToSavedText(const Image& picture, const ConversionSettings& settings, std::string& bytes);
+
 // The first palette entry (0-based) among the first ColorCount() that a colour maps to, or -1.
 int MatchingEntry(uint32_t color, const ConversionSettings& settings);
 

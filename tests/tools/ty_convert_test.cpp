@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,7 +191,11 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
       {{"--bogus", "a.bmp"}, 2, "", "unknown option '--bogus'"},
       {{"-o"}, 2, "", "needs a path"},
       {{"--settings"}, 2, "", "needs a file"},
+      {{"--jobs"}, 2, "", "needs a number of pictures"},
+      {{"-j", "0", "a.bmp"}, 2, "", "from 1 to 9999, not '0'"},
+      {{"--jobs=two", "a.bmp"}, 2, "", "not 'two'"},
       {{"--help"}, 0, "Usage: ty-convert", ""},
+      {{"--help"}, 0, "-j, --jobs N", ""},
       {{"--version"}, 0, "ty-convert 1.5.7.15", ""},
       {{"--settings", "/no/such/TY.ini", "a.bmp"}, 1, "", "cannot read the settings"},
   };
@@ -204,6 +209,109 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
     if (!c.inErr.empty()) {
       EXPECT_NE(o.err.find(c.inErr), std::string::npos) << o.err;
     }
+  }
+}
+
+// Several pictures at a time change nothing a user sees: the same files, byte for byte, the same
+// messages in the same order (each one whole line naming its picture), the same exit status; and
+// the same for colour listings on standard output. The second picture is large and fails last, at
+// its writing, so that the messages of the quick failures after it would come first if they could.
+TEST_F(TyConvert, JobsGiveWhatOnePictureAtATimeGives) {
+  const fs::path out = dir_ / "out";
+  std::vector<std::string> pictures;
+  std::vector<std::string> failures;  // how each message starts, in the order of the pictures
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    const fs::path path = dir_ / name;
+    pictures.push_back(path.string());
+    if (i % 5 == 2) {  // a damaged file, a missing one, a folder, a file cut short
+      if (i == 2) WriteAll(path, "\x89PNG\r\n\x1a\n not a bitmap at all");
+      if (i == 12) fs::create_directories(path);
+      if (i == 17) {
+        const std::vector<uint8_t> whole = WriteBmp24(MakeImage(8, 8, std::vector<uint32_t>(64, kWhite)));
+        WriteAll(path, std::string(whole.begin(), whole.begin() + 30));
+      }
+      failures.push_back("ty-convert: " + path.string() + ": ");
+      continue;
+    }
+    if (i == 1) failures.push_back("ty-convert: " + (out / "p1.txt").string() + ": cannot write");
+    // Every picture its own text: a diagonal of black at a place of its own on white, and red.
+    const int w = i == 1 ? 1200 : 40 + i, h = i == 1 ? 800 : 30 + 2 * i;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), kWhite);
+    for (int y = 0; y < h; ++y) pixels[static_cast<size_t>(y * w + (y + i) % w)] = kBlack;
+    pixels[static_cast<size_t>(w - 1)] = kRed;
+    Picture(name, MakeImage(w, h, pixels));
+  }
+
+  struct Batch {
+    Outcome outcome;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  };
+  auto convert = [&](const std::string& jobs) {
+    fs::remove_all(out);
+    fs::create_directories(out / "p1.txt");  // a folder where p1's text would go
+    std::vector<std::string> args = {"-j", jobs, "-o", out.string()};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    Batch batch{Run(args), {}};
+    for (const auto& entry : fs::directory_iterator(out)) {
+      if (entry.is_regular_file()) batch.files.emplace_back(entry.path().filename().string(), ReadAll(entry.path()));
+    }
+    std::sort(batch.files.begin(), batch.files.end());
+    return batch;
+  };
+  const Batch one = convert("1");
+  EXPECT_EQ(one.outcome.status, 1);
+  ASSERT_EQ(one.files.size(), pictures.size() - failures.size());
+  EXPECT_EQ(one.files[0].first, "p0.txt");
+  // p0's top row: black, white, and red (no symbol) at its end.
+  EXPECT_EQ(one.files[0].second.substr(0, 41), "\xA7" + std::string(38, '_') + "\r\n");
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < one.outcome.err.size();) {
+    const size_t end = one.outcome.err.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "an unfinished line: " << one.outcome.err.substr(start);
+    lines.push_back(one.outcome.err.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), failures.size()) << one.outcome.err;
+  for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].rfind(failures[k], 0), 0u) << lines[k];
+
+  for (const std::string jobs : {"2", "7"}) {
+    SCOPED_TRACE("-j " + jobs);
+    const Batch many = convert(jobs);
+    EXPECT_EQ(many.outcome.status, one.outcome.status);
+    EXPECT_EQ(many.outcome.err, one.outcome.err);
+    EXPECT_EQ(many.outcome.out, "");
+    EXPECT_TRUE(many.files == one.files) << "the files differ from those of -j 1";
+  }
+
+  std::vector<std::string> list = {"--list-colors", "-j", "1"};
+  list.insert(list.end(), pictures.begin(), pictures.end());
+  const Outcome listedOne = Run(list);
+  list[2] = "3";
+  const Outcome listedMany = Run(list);
+  EXPECT_EQ(listedOne.status, 1);
+  EXPECT_NE(listedOne.out.find("p23.bmp: 63 x 76, 3 colours\n"), std::string::npos) << listedOne.out;
+  EXPECT_EQ(listedMany.status, 1);
+  EXPECT_EQ(listedMany.out, listedOne.out);
+  EXPECT_EQ(listedMany.err, listedOne.err);
+}
+
+// Pictures whose texts go to one file leave it as one picture at a time does: with the text of
+// the last of them, even when an earlier one takes longer to convert.
+TEST_F(TyConvert, JobsLeaveASharedOutputAsOneAtATimeDoes) {
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  fs::create_directories(dir_ / "out");
+  std::vector<std::string> args = {"-j", "4", "-o", (dir_ / "out").string()};
+  for (int k = 0; k < 6; ++k) {
+    const std::string name = "p" + std::to_string(k) + ".bmp";
+    args.push_back(Picture("a/" + name, MakeImage(900, 600, std::vector<uint32_t>(900 * 600, kBlack))).string());
+    args.push_back(Picture("b/" + name, MakeImage(k + 1, 1, std::vector<uint32_t>(k + 1, kWhite))).string());
+  }
+  const Outcome o = Run(args);
+  EXPECT_EQ(o.status, 0) << o.err;
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(ReadAll(dir_ / "out" / ("p" + std::to_string(k) + ".txt")), std::string(k + 1, '_') + "\r\n");
   }
 }
 

@@ -1,17 +1,27 @@
 // ty-convert: turns BMP pictures into text from the command line, with the settings of TY.ini,
 // producing exactly the bytes the program's "Сохранить текст..." writes.
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <cwctype>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/batch_convert.h"
 #include "core/bmp_reader.h"
 #include "core/ini_text.h"
 #include "core/settings_file.h"
-#include "core/text_output.h"
 #include "tools/ty-convert/files.h"
 
 #ifdef _WIN32
@@ -34,6 +44,9 @@ constexpr char kUsage[] =
     "                       or the built-in defaults when there is none)\n"
     "  -o, --output PATH    with one picture: write the text to the file PATH;\n"
     "                       with several: write NAME.txt files into the folder PATH\n"
+    "  -j, --jobs N         convert up to N pictures at the same time (default: the number\n"
+    "                       of processors); the files, messages and exit status are the\n"
+    "                       same as with -j 1, messages in the order of the pictures\n"
     "      --list-colors    list each picture's colours, most frequent first, with the\n"
     "                       palette entry each one maps to, instead of converting\n"
     "      --help           show this help and exit\n"
@@ -51,10 +64,24 @@ struct Options {
   fs::path output;
   bool outputGiven = false;
   bool listColors = false;
+  unsigned jobs = 0;  // 0: one per processor
   std::vector<fs::path> pictures;
 };
 
-void Error(const std::string& message) { std::fprintf(stderr, "ty-convert: %s\n", message.c_str()); }
+// A message as the one line that goes to standard error.
+std::string ErrorLine(const std::string& message) { return "ty-convert: " + message + "\n"; }
+
+void Error(const std::string& message) {
+  const std::string line = ErrorLine(message);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The number in "-j N": 1 or more (more than a few thousand threads helps nobody).
+bool ParseJobs(const std::string& text, unsigned& jobs) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  jobs = static_cast<unsigned>(std::stoul(text));
+  return jobs >= 1;
+}
 
 int UsageError(const std::string& message) {
   Error(message);
@@ -78,6 +105,21 @@ int ParseArguments(const std::vector<fs::path>& args, Options& options) {
     } else if (arg == "--version") {
       std::printf("ty-convert %s\n", kVersion);
       return 0;
+    } else if (arg == "-j" || arg == "--jobs" || arg.rfind("--jobs=", 0) == 0 ||
+               (arg.rfind("-j", 0) == 0 && arg.size() > 2 && arg[2] != '-')) {
+      std::string value;
+      if (arg.rfind("--jobs=", 0) == 0) {
+        value = arg.substr(7);
+      } else if (arg.size() > 2 && arg[1] == 'j') {
+        value = arg.substr(2);
+      } else if (const fs::path* v = next()) {
+        value = v->string();
+      } else {
+        return UsageError("option '" + arg + "' needs a number of pictures");
+      }
+      if (!ParseJobs(value, options.jobs)) {
+        return UsageError("option '" + arg + "' needs a number of pictures from 1 to 9999, not '" + value + "'");
+      }
     } else if (arg == "--list-colors") {
       options.listColors = true;
     } else if (arg == "-s" || arg == "--settings" || arg.rfind("--settings=", 0) == 0) {
@@ -114,9 +156,9 @@ bool LoadSettings(const Options& options, ConversionSettings& settings) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return true;  // no TY.ini: the defaults
   }
-  std::vector<uint8_t> bytes;
+  FileBytes bytes;
   std::string reason;
-  if (!ReadWholeFile(path, bytes, reason)) {
+  if (!bytes.Open(path, reason)) {
     Error(DisplayName(path) + ": cannot read the settings: " + reason);
     return false;
   }
@@ -142,26 +184,47 @@ std::string Visible(const std::string& symbol) {
   return out + "\"";
 }
 
-bool ReadPicture(const fs::path& path, Image& picture) {
-  std::vector<uint8_t> bytes;
+// What one picture gives: its listing (with --list-colors) and its error lines.
+struct PictureReport {
+  std::string out;
+  std::string err;
+  bool ok = true;
+
+  void Fail(const std::string& message) {
+    err += ErrorLine(message);
+    ok = false;
+  }
+};
+
+bool ReadPicture(const fs::path& path, Image& picture, PictureReport& report) {
+  FileBytes bytes;
   std::string reason;
-  if (!ReadWholeFile(path, bytes, reason)) {
-    Error(DisplayName(path) + ": cannot open: " + reason);
+  if (!bytes.Open(path, reason)) {
+    report.Fail(DisplayName(path) + ": cannot open: " + reason);
     return false;
   }
   BmpReadResult read = ReadBmp(bytes.data(), bytes.size());
   if (!read.ok() || read.image.Empty()) {
-    Error(DisplayName(path) + ": not a BMP picture ty-convert reads (" + std::string(BmpErrorName(read.error)) + ")");
+    report.Fail(DisplayName(path) + ": not a BMP picture ty-convert reads (" + std::string(BmpErrorName(read.error)) +
+                ")");
     return false;
   }
   picture = std::move(read.image);
   return true;
 }
 
-void ListColors(const fs::path& path, const Image& picture, const ConversionSettings& settings) {
+template <typename... Args>
+void AppendFormatted(std::string& out, const char* format, Args... args) {
+  char line[512];
+  const int n = std::snprintf(line, sizeof line, format, args...);
+  if (n > 0) out.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
+}
+
+void ListColors(const fs::path& path, const Image& picture, const ConversionSettings& settings, std::string& out) {
   const std::vector<ColorUse> uses = CountColors(picture);
-  std::printf("%s: %d x %d, %zu colours\n", DisplayName(path).c_str(), picture.width, picture.height, uses.size());
-  std::printf("%12s  %-7s  %-11s  %-9s  %s\n", "pixels", "colour", "R,G,B", "TY.ini", "maps to");
+  out += DisplayName(path);
+  AppendFormatted(out, ": %d x %d, %zu colours\n", picture.width, picture.height, uses.size());
+  AppendFormatted(out, "%12s  %-7s  %-11s  %-9s  %s\n", "pixels", "colour", "R,G,B", "TY.ini", "maps to");
   for (const ColorUse& use : uses) {
     const unsigned r = use.color & 0xFF, g = (use.color >> 8) & 0xFF, b = (use.color >> 16) & 0xFF;
     char rgb[16];
@@ -171,10 +234,180 @@ void ListColors(const fs::path& path, const Image& picture, const ConversionSett
     if (entry >= 0) {
       mapsTo = "entry " + std::to_string(entry + 1) + " " + Visible(settings.palette[static_cast<size_t>(entry)].Symbol);
     }
-    std::printf("%12llu  #%02X%02X%02X  %-11s  %-9u  %s\n", static_cast<unsigned long long>(use.pixels), r, g, b,
-                rgb, use.color, mapsTo.c_str());
+    AppendFormatted(out, "%12llu  #%02X%02X%02X  %-11s  %-9u  ", static_cast<unsigned long long>(use.pixels), r, g, b,
+                    rgb, use.color);
+    out += mapsTo;
+    out += '\n';
   }
 }
+
+struct Batch {
+  const Options& options;
+  const ConversionSettings& settings;
+  bool outputIsFolder = false;
+};
+
+// Where a picture's text goes; empty: standard output.
+fs::path TargetOf(const Batch& batch, const fs::path& picture) {
+  const Options& options = batch.options;
+  if (options.outputGiven) {
+    return batch.outputIsFolder ? options.output / picture.stem().concat(".txt") : options.output;
+  }
+  if (options.pictures.size() > 1) return fs::path(picture).replace_extension(".txt");
+  return fs::path();
+}
+
+// A file name as a key that two names of one file share (as far as the name tells).
+std::wstring FileKey(const fs::path& path) {
+  std::error_code ec;
+  fs::path full = fs::absolute(path, ec);
+  std::wstring key = (ec ? path : full).lexically_normal().wstring();
+#ifdef _WIN32
+  for (wchar_t& c : key) c = static_cast<wchar_t>(towlower(c));  // names differing in case are one file
+#endif
+  return key;
+}
+
+// One picture from its file to its text file (or standard output, or its listing).
+void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& report) {
+  Image picture;
+  if (!ReadPicture(path, picture, report)) return;
+  if (batch.options.listColors) {
+    ListColors(path, picture, batch.settings, report.out);
+    return;
+  }
+  std::string bytes;
+  ConvertToSavedText(picture, batch.settings, bytes);
+  picture = Image();  // the picture's memory goes back before the text is written
+
+  const fs::path target = TargetOf(batch, path);
+  if (target.empty()) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+      report.Fail("cannot write to standard output");
+    }
+    return;
+  }
+  std::string reason;
+  if (!WriteFileReplacing(target, bytes, reason)) report.Fail(DisplayName(target) + ": cannot write: " + reason);
+}
+
+// Puts the reports out in the order of the pictures, whatever order they are finished in: each
+// output and each error line with one call under one lock, so lines of different pictures never
+// mix. A report of error lines only waits in memory for the ones before it; a worker with a
+// listing waits for its turn instead, so that no more than one listing per worker is held.
+class ReportsInOrder {
+ public:
+  explicit ReportsInOrder(size_t count) : waiting_(count) {}
+
+  void Deliver(size_t index, PictureReport report) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!report.out.empty()) turn_.wait(lock, [&] { return next_ == index; });
+    if (!report.ok) allGood_ = false;
+    waiting_[index] = std::move(report);
+    const size_t before = next_;
+    for (; next_ < waiting_.size() && waiting_[next_]; ++next_) {
+      PutOut(*waiting_[next_]);
+      waiting_[next_].reset();
+    }
+    if (next_ != before) turn_.notify_all();
+  }
+
+  bool AllGood() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return allGood_;
+  }
+
+ private:
+  static void PutOut(const PictureReport& report) {
+    if (!report.out.empty()) {
+      std::fwrite(report.out.data(), 1, report.out.size(), stdout);
+      std::fflush(stdout);
+    }
+    for (size_t start = 0; start < report.err.size();) {
+      const size_t end = std::min(report.err.find('\n', start), report.err.size() - 1) + 1;
+      std::fwrite(report.err.data() + start, 1, end - start, stderr);
+      start = end;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  std::vector<std::optional<PictureReport>> waiting_;
+  size_t next_ = 0;
+  bool allGood_ = true;
+};
+
+// The pictures in units of work that are done one after the other, each unit by one worker in
+// the order of its pictures. Pictures whose texts go to one file form one unit, so that the file
+// ends up as one picture at a time leaves it (the last text that could be written). A text that
+// would go over one of the pictures makes the whole batch one unit: then the order of everything
+// matters.
+std::vector<std::vector<size_t>> UnitsOfWork(const Batch& batch) {
+  const std::vector<fs::path>& pictures = batch.options.pictures;
+  std::vector<std::vector<size_t>> units;
+  if (batch.options.listColors) {
+    for (size_t i = 0; i < pictures.size(); ++i) units.push_back({i});
+    return units;
+  }
+  std::map<std::wstring, size_t> unitOfTarget;
+  std::set<std::wstring> pictureKeys;
+  for (const fs::path& picture : pictures) pictureKeys.insert(FileKey(picture));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const std::wstring target = FileKey(TargetOf(batch, pictures[i]));
+    if (pictureKeys.count(target) != 0) {
+      units.assign(1, std::vector<size_t>(pictures.size()));
+      for (size_t k = 0; k < pictures.size(); ++k) units[0][k] = k;
+      return units;
+    }
+    const auto [found, added] = unitOfTarget.emplace(target, units.size());
+    if (added) units.emplace_back();
+    units[found->second].push_back(i);
+  }
+  return units;
+}
+
+// Converts the pictures with up to `jobs` at the same time: each worker takes the next unit of
+// work not yet taken and converts one picture at a time, so no more than `jobs` pictures are in
+// memory at once.
+bool ProcessAll(const Batch& batch, unsigned jobs) {
+  const std::vector<fs::path>& pictures = batch.options.pictures;
+  const std::vector<std::vector<size_t>> units =
+      pictures.size() > 1 && jobs > 1 ? UnitsOfWork(batch) : std::vector<std::vector<size_t>>();
+  ReportsInOrder reports(pictures.size());
+  auto convert = [&](size_t i) {
+    PictureReport report;
+    try {
+      ProcessPicture(batch, pictures[i], report);
+    } catch (const std::exception& e) {  // no memory for the text, mostly
+      report.Fail(DisplayName(pictures[i]) + ": cannot convert: " + e.what());
+    }
+    reports.Deliver(i, std::move(report));
+  };
+  if (units.size() <= 1) {  // one at a time
+    for (size_t i = 0; i < pictures.size(); ++i) convert(i);
+    return reports.AllGood();
+  }
+  std::atomic<size_t> nextUnit{0};
+  auto work = [&] {
+    for (size_t u; (u = nextUnit.fetch_add(1)) < units.size();) {
+      for (const size_t i : units[u]) convert(i);
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t wanted = std::min<size_t>(jobs, units.size());
+  for (size_t k = 1; k < wanted; ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: the ones there are do the work
+    }
+  }
+  work();
+  for (std::thread& worker : workers) worker.join();
+  return reports.AllGood();
+}
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 int Run(const std::vector<fs::path>& args) {
   Options options;
@@ -191,42 +424,8 @@ int Run(const std::vector<fs::path>& args) {
     Error("the settings switch compression on without a direction (Rar=1, Hor=0, Ver=0): nothing converted");
     return 1;
   }
-
-  bool allGood = true;
-  for (const fs::path& path : options.pictures) {
-    Image picture;
-    if (!ReadPicture(path, picture)) {
-      allGood = false;
-      continue;
-    }
-    if (options.listColors) {
-      ListColors(path, picture, settings);
-      continue;
-    }
-    std::string text;
-    ConvertPicture(picture, settings, text);
-    const std::string bytes = SavedTextBytes(text);
-
-    fs::path target;
-    if (options.outputGiven) {
-      target = outputIsFolder ? options.output / path.stem().concat(".txt") : options.output;
-    } else if (options.pictures.size() > 1) {
-      target = fs::path(path).replace_extension(".txt");
-    }
-    if (target.empty()) {
-      if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-        Error("cannot write to standard output");
-        allGood = false;
-      }
-      continue;
-    }
-    std::string reason;
-    if (!WriteFileReplacing(target, bytes, reason)) {
-      Error(DisplayName(target) + ": cannot write: " + reason);
-      allGood = false;
-    }
-  }
-  return allGood ? 0 : 1;
+  const Batch batch{options, settings, outputIsFolder};
+  return ProcessAll(batch, options.jobs != 0 ? options.jobs : DefaultJobs()) ? 0 : 1;
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# ty-convert as a whole process, timed with hyperfine in one run against what it is compared with:
+#   - a 2048 x 2048 24-bit picture (8 palette colours, about 3 % pixels of no entry):
+#     ty-convert, against cp of the same file and against a Pillow script doing the same conversion;
+#   - 200 pictures of 512 x 512: ty-convert -j 1 against -j JOBS (default 2).
+# Prints each median and the ratios ty-convert/cp, Pillow/ty-convert and -j JOBS/-j 1. It asserts
+# nothing: the figures depend on the machine and on what else it does at the time.
+#
+#   bench/ty-convert-bench.sh [PATH/TO/ty-convert]
+#
+# Without a path it uses build/native/bin/ty-convert and builds it first (cmake preset "native").
+# Environment: RUNS (runs per command, default 15), WARMUP (default 3), JOBS (default 2), KEEP=1
+# keeps the folder of pictures and outputs. Needs hyperfine and Debian's python3-pil
+# (scripts/setup.sh installs both).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+runs=${RUNS:-15}
+warmup=${WARMUP:-3}
+jobs=${JOBS:-2}
+
+if [ $# -ge 1 ]; then
+  tool=$(realpath "$1")
+else
+  tool=$root/build/native/bin/ty-convert
+  (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target ty-convert >/dev/null)
+fi
+[ -x "$tool" ] || { echo "ty-convert-bench: no program at $tool" >&2; exit 2; }
+command -v hyperfine >/dev/null || { echo "ty-convert-bench: hyperfine is missing (scripts/setup.sh installs it)" >&2; exit 2; }
+python=
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import PIL' 2>/dev/null; then
+    python=$(command -v "$candidate")
+    break
+  fi
+done
+[ -n "$python" ] || { echo "ty-convert-bench: no python3 with Pillow (Debian: python3-pil; scripts/setup.sh)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ty-convert-bench.XXXXXX")
+if [ "${KEEP:-0}" = 1 ]; then
+  echo "ty-convert-bench: files in $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+cd "$work"
+
+echo "Making the pictures..."
+"$python" "$here/ty_convert_fixtures.py" .
+cp "$here/pillow_convert.py" .
+small=(small/*.bmp)
+
+# The three ways of converting the large picture must give the same bytes.
+"$tool" -s TY.ini -o ty.txt big.bmp
+"$python" pillow_convert.py TY.ini big.bmp pillow.txt
+cmp -s ty.txt pillow.txt || { echo "ty-convert-bench: ty-convert and the Pillow script differ" >&2; exit 1; }
+mkdir -p j1 jn
+"$tool" -j 1 -s TY.ini -o j1 "${small[@]}"
+"$tool" -j "$jobs" -s TY.ini -o jn "${small[@]}"
+diff -rq j1 jn >/dev/null || { echo "ty-convert-bench: -j 1 and -j $jobs wrote different files" >&2; exit 1; }
+
+echo "Timing ($runs runs each, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown))..."
+# Each run starts without the outputs of the run before (--prepare, not timed): replacing a file
+# frees the old one's blocks, which on a file system mounted with online discard waits for the
+# disk, in cp as in ty-convert, and that is not the work of either program.
+# No shell in between (-N); the program's path is quoted in case it holds spaces.
+hyperfine -N --warmup "$warmup" --runs "$runs" --export-json times.json --style basic \
+  --prepare "rm -f ty.txt" -n ty-convert "'$tool' -s TY.ini -o ty.txt big.bmp" \
+  --prepare "rm -f copy.bmp" -n cp "cp big.bmp copy.bmp" \
+  --prepare "rm -f pillow.txt" -n pillow "'$python' pillow_convert.py TY.ini big.bmp pillow.txt" \
+  --prepare "sh -c 'rm -rf j1 && mkdir j1'" -n j1 "'$tool' -j 1 -s TY.ini -o j1 ${small[*]}" \
+  --prepare "sh -c 'rm -rf jn && mkdir jn'" -n jn "'$tool' -j $jobs -s TY.ini -o jn ${small[*]}" >hyperfine.txt
+
+"$python" - "$jobs" <<'EOF'
+import json
+import sys
+
+jobs = sys.argv[1]
+median = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
+rows = [
+    ("ty-convert", "ty-convert -s TY.ini -o ty.txt big.bmp (2048 x 2048)"),
+    ("cp", "cp big.bmp copy.bmp"),
+    ("pillow", "Pillow script, same conversion"),
+    ("j1", "ty-convert -j 1, 200 pictures of 512 x 512"),
+    ("jn", "ty-convert -j %s, the same 200 pictures" % jobs),
+]
+print()
+print("median times")
+for key, text in rows:
+    print("  %9.1f ms  %s" % (median[key] * 1000, text))
+print()
+print("ratios")
+print("  ty-convert / cp          %6.2f   (target: at most 2)" % (median["ty-convert"] / median["cp"]))
+print("  Pillow / ty-convert      %6.1f   (target: at least 20)" % (median["pillow"] / median["ty-convert"]))
+print("  -j %s / -j 1              %6.2f   (target: at most 0.6 with 2 processors)" % (jobs, median["jn"] / median["j1"]))
+EOF
