@@ -108,14 +108,19 @@ TEST_F(TyConvert, SettingsFileGivesPaletteCountAndCompression) {
 TEST_F(TyConvert, BatchWithOneBadFileConvertsTheOthersAndFails) {
   const fs::path first = Picture("first.bmp", MakeImage(1, 1, {kBlack}));
   const fs::path bad = dir_ / "bad.bmp";
-  WriteAll(bad, "\x89PNG\r\n\x1a\n not a bitmap at all");
+  WriteAll(bad, "\x89PNG\r\n\x1a\n not a bitmap at all");  // a PNG's signature: read as a PNG
+  const fs::path junk = dir_ / "junk.bmp";
+  WriteAll(junk, "BM not a bitmap at all");
   const fs::path last = Picture("last.bmp", MakeImage(1, 1, {kWhite}));
-  const Outcome o = Run({first.string(), bad.string(), (dir_ / "missing.bmp").string(), last.string()});
+  const Outcome o =
+      Run({first.string(), bad.string(), junk.string(), (dir_ / "missing.bmp").string(), last.string()});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(ReadAll(dir_ / "first.txt"), "\xA7\r\n");
   EXPECT_EQ(ReadAll(dir_ / "last.txt"), "_\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "bad.txt"));
-  EXPECT_NE(o.err.find("bad.bmp: not a BMP picture"), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(dir_ / "junk.txt"));
+  EXPECT_NE(o.err.find("bad.bmp: not a PNG picture"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("junk.bmp: not a BMP picture"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("missing.bmp: cannot open"), std::string::npos) << o.err;
   EXPECT_EQ(o.out, "");
 }
@@ -314,6 +319,86 @@ TEST_F(TyConvert, JobsLeaveASharedOutputAsOneAtATimeDoes) {
     EXPECT_EQ(ReadAll(dir_ / "out" / ("p" + std::to_string(k) + ".txt")), std::string(k + 1, '_') + "\r\n");
   }
 }
+
+// ---- From a pixel editor to text: PNG pictures, a TY.ini made from them, UTF-8 text ----
+
+namespace editor {
+
+std::string CorpusFile(const std::string& name) { return std::string(TY_TEST_DATA_DIR) + "/png/" + name; }
+
+TEST_F(TyConvert, APngConvertsAsTheBmpOfTheSamePixels) {
+  for (const char* name : {"palette4", "rgb16-interlaced", "grey2", "rgba8"}) {
+    SCOPED_TRACE(name);
+    const Outcome fromPng = Run({"--list-colors", CorpusFile(std::string(name) + ".png")});
+    const Outcome fromBmp = Run({"--list-colors", CorpusFile(std::string(name) + ".bmp")});
+    ASSERT_EQ(fromPng.status, 0) << fromPng.err;
+    // The listings name their files; the rest, every colour and its count, is the same.
+    EXPECT_EQ(fromPng.out.substr(fromPng.out.find(':')), fromBmp.out.substr(fromBmp.out.find(':')));
+    const Outcome pngText = Run({CorpusFile(std::string(name) + ".png")});
+    EXPECT_EQ(pngText.out, Run({CorpusFile(std::string(name) + ".bmp")}).out);
+  }
+  WriteAll(dir_ / "cut.png", ReadAll(CorpusFile("rgb8.png")).substr(0, 60));
+  const Outcome cut = Run({(dir_ / "cut.png").string()});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("cut.png: not a PNG picture ty-convert reads (truncated)"), std::string::npos) << cut.err;
+}
+
+TEST_F(TyConvert, MadeSettingsMapEveryPixelOfThePicturesAndKeepAStartFile) {
+  const fs::path ini = dir_ / "TY.ini";
+  const std::string a = CorpusFile("palette4.png"), b = (dir_ / "two.bmp").string();
+  Picture("two.bmp", MakeImage(2, 1, {kRed, 0x123456}));
+  ASSERT_EQ(Run({"--make-settings", "-o", ini.string(), a, b}).status, 0);
+  const Outcome listed = Run({"-s", ini.string(), "--list-colors", a, b});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.find("unmatched"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("entry 1 \"#\""), std::string::npos) << listed.out;
+
+  // A start file: its own keys stay, its colours keep their symbols, new ones get unused symbols.
+  WriteAll(dir_ / "start.ini", "[QUESTIONS]\r\nShowFullExit=1\r\n[COLORS]\r\nColors_Numb=0\r\n"
+                               "Color[1].Color=255\r\nColor[1].Symbol=R\r\nColor[2].Color=0\r\nColor[2].Symbol=#\r\n");
+  const Outcome fromStart = Run({"--make-settings", "-s", (dir_ / "start.ini").string(), b});
+  ASSERT_EQ(fromStart.status, 0) << fromStart.err;
+  EXPECT_NE(fromStart.out.find("ShowFullExit=1\r\n"), std::string::npos);
+  EXPECT_NE(fromStart.out.find("Color[1].Color=255\r\nColor[1].Symbol=R\r\n"), std::string::npos) << fromStart.out;
+  EXPECT_NE(fromStart.out.find("Color[2].Symbol=.\r\n"), std::string::npos) << "\"#\" is taken by black";
+  EXPECT_NE(fromStart.out.find("Colors_Numb=0\r\n"), std::string::npos);
+
+  // Symbols given in the terminal's UTF-8 are stored as code page 1251 bytes.
+  const Outcome given = Run({"--make-settings", "--symbols", "\xD0\xB6\xC2\xA7", b});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_NE(given.out.find("Color[1].Symbol=\xE6\r\nColor[2].Color"), std::string::npos);
+  const Outcome foreign = Run({"--make-settings", "--symbols", "x\xE4\xB8\xAD", b, "-o", ini.string()});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_NE(foreign.err.find("--symbols"), std::string::npos);
+}
+
+TEST_F(TyConvert, MoreThanFiftyColoursAreNamedAndNothingIsWritten) {
+  std::vector<uint32_t> pixels;
+  for (uint32_t i = 0; i < 51; ++i) pixels.push_back(i * 0x010203);
+  const fs::path many = Picture("many.bmp", MakeImage(51, 1, pixels));
+  const Outcome o = Run({"--make-settings", "-o", (dir_ / "TY.ini").string(), many.string()});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("51 colours found"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("#060402"), std::string::npos) << "the colours found are listed";
+  EXPECT_FALSE(fs::exists(dir_ / "TY.ini"));
+}
+
+TEST_F(TyConvert, Utf8TextIsTheAnsiTextConvertedByIconv) {
+  WriteAll(dir_ / "TY.ini", "[COLORS]\r\nColors_Numb=1\r\nColor[1].Color=0\r\nColor[1].Symbol=\xA7\r\n"
+                            "Color[2].Color=16777215\r\nColor[2].Symbol=\xE6\r\nColor[3].Color=255\r\nColor[3].Symbol=\x88\r\n");
+  const fs::path pic = Picture("p.bmp", MakeImage(3, 2, {kBlack, kWhite, kRed, kRed, kWhite, kBlack}));
+  const std::string ini = (dir_ / "TY.ini").string();
+  ASSERT_EQ(Run({"-s", ini, "-o", (dir_ / "ansi.txt").string(), pic.string()}).status, 0);
+  ASSERT_EQ(Run({"-s", ini, "--encoding", "utf-8", "-o", (dir_ / "utf8.txt").string(), pic.string()}).status, 0);
+  const std::string command = "iconv -f CP1251 -t UTF-8 " + Quoted((dir_ / "ansi.txt").string()) + " >" +
+                              Quoted((dir_ / "iconv.txt").string());
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadAll(dir_ / "utf8.txt"), ReadAll(dir_ / "iconv.txt"));
+  EXPECT_EQ(ReadAll(dir_ / "utf8.txt"), "\xC2\xA7\xD0\xB6\xE2\x82\xAC\r\n\xE2\x82\xAC\xD0\xB6\xC2\xA7\r\n");
+  EXPECT_EQ(Run({"--encoding", "latin1", pic.string()}).status, 2);
+}
+
+}  // namespace editor
 
 }  // namespace
 }  // namespace ty::testing

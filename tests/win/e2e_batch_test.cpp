@@ -95,6 +95,42 @@ TEST(BatchTool, WritesTheBytesTheProgramSavesWithTheSettingsTheProgramWrote) {
   EXPECT_EQ(fromBatch, fromProgram);
 }
 
+// From a pixel editor to text on Windows: a TY.ini made by ty-convert.exe from a picture is one the
+// program reads as its own, and both then give the same text; a PNG converts as the BMP of the
+// same pixels.
+TEST(BatchTool, MadeSettingsAreReadByTheProgramAndPngsConvertAsTheirBmps) {
+  ProgramFolder folder;
+  const std::wstring picture = WriteQuadrantPicture(folder, 33, 21);
+  ASSERT_FALSE(picture.empty());
+  ASSERT_EQ(RunTyConvert(L"--make-settings -o \"" + folder.File(L"TY.ini") + L"\" \"" + picture + L"\""), 0);
+  const std::wstring batch = folder.File(L"from-ty-convert.txt");
+  ASSERT_EQ(RunTyConvert(L"-s \"" + folder.File(L"TY.ini") + L"\" -o \"" + batch + L"\" \"" + picture + L"\""), 0);
+  const std::string fromBatch = ReadBytes(batch);
+  // Four colours, most frequent first: yellow (187 pixels) "#", blue (176) ".", green (170) "@", red
+  // (160) "+". The top row: 16 red pixels, then 17 green ones.
+  ASSERT_EQ(fromBatch.substr(0, 35), std::string(16, '+') + std::string(17, '@') + "\r\n");
+
+  RunningProgram program(folder);
+  ASSERT_TRUE(program.started());
+  HWND main = program.WaitForWindow(L"TessaryMainWindow");
+  ASSERT_NE(main, nullptr);
+  SetForegroundWindow(main);
+  const MainWindowControls controls = MainWindowControls::Of(main);
+  const std::wstring saved = folder.File(L"from-the-program.txt");
+  ASSERT_NO_FATAL_FAILURE(LoadConvertSave(program, controls, picture, saved));
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(program.WaitForExit(), 0u);
+  EXPECT_EQ(ReadBytes(saved), fromBatch);
+
+  for (const wchar_t* name : {L"palette4", L"rgb16-interlaced", L"greyalpha8"}) {
+    const std::wstring png = TestDataFile(std::wstring(L"png\\") + name + L".png");
+    const std::wstring bmp = TestDataFile(std::wstring(L"png\\") + name + L".bmp");
+    ASSERT_EQ(RunTyConvert(L"-o \"" + folder.File(L"png.txt") + L"\" \"" + png + L"\""), 0);
+    ASSERT_EQ(RunTyConvert(L"-o \"" + folder.File(L"bmp.txt") + L"\" \"" + bmp + L"\""), 0);
+    EXPECT_EQ(ReadBytes(folder.File(L"png.txt")), ReadBytes(folder.File(L"bmp.txt")));
+  }
+}
+
 // ty-convert.exe writes through the program's own whole-or-nothing writer: a read-only or hidden
 // output stays exactly as it was (exit status 1), any other is replaced whole, and no temporary
 // file stays.

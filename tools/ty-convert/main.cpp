@@ -1,5 +1,6 @@
-// ty-convert: turns BMP pictures into text from the command line, with the settings of TY.ini,
-// producing exactly the bytes the program's "Сохранить текст..." writes.
+// ty-convert: turns BMP and PNG pictures into text from the command line, with the settings of
+// TY.ini, producing exactly the bytes the program's "Сохранить текст..." writes; makes a TY.ini
+// from pictures' colours.
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,9 @@
 
 #include "core/batch_convert.h"
 #include "core/bmp_reader.h"
+#include "core/code_page.h"
+#include "core/make_settings.h"
+#include "tools/png/png_reader.h"
 #include "core/ini_text.h"
 #include "core/settings_file.h"
 #include "tools/ty-convert/files.h"
@@ -27,6 +31,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -37,8 +42,9 @@ namespace {
 constexpr char kVersion[] = "1.5.7.15";
 
 constexpr char kUsage[] =
-    "Usage: ty-convert [OPTION]... PICTURE.bmp...\n"
-    "Turn BMP pictures into text with the palette, colour count and compression of TY.ini.\n"
+    "Usage: ty-convert [OPTION]... PICTURE...\n"
+    "       ty-convert --make-settings [--symbols CHARS] [-s TY.ini] [-o OUT.ini] PICTURE...\n"
+    "Turn BMP and PNG pictures into text with the palette, colour count and compression of TY.ini.\n"
     "\n"
     "  -s, --settings FILE  read the settings from FILE (default: TY.ini beside ty-convert,\n"
     "                       or the built-in defaults when there is none)\n"
@@ -49,12 +55,24 @@ constexpr char kUsage[] =
     "                       same as with -j 1, messages in the order of the pictures\n"
     "      --list-colors    list each picture's colours, most frequent first, with the\n"
     "                       palette entry each one maps to, instead of converting\n"
+    "      --encoding ENC   the text's encoding: ansi (the default: code page 1251, the bytes\n"
+    "                       the program saves) or utf-8 (CR LF kept)\n"
+    "      --make-settings  write a TY.ini whose palette holds the pictures' colours, most\n"
+    "                       frequent first, each with a symbol of its own (to standard output,\n"
+    "                       or to the file -o names); with -s, that TY.ini is the starting\n"
+    "                       point: its other keys stay and its colours keep their symbols\n"
+    "      --symbols CHARS  with --make-settings: the symbols for new colours, in order\n"
+    "                       (default: " "#.@+*=%-o:x..." ")\n"
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
     "With one picture and no -o the text goes to standard output; with several pictures each\n"
     "text goes next to its picture as NAME.txt. The text is the program's saved text file:\n"
     "bytes of code page 1251, rows joined by CR LF, a final CR LF.\n"
+    "\n"
+    "PNG pictures are read with the colours the file stores (no gamma or colour profile is\n"
+    "applied); 16-bit samples keep their high byte; alpha is ignored, as the top byte of a\n"
+    "32-bit BMP is. The program TY.exe itself reads BMP only.\n"
     "\n"
     "Exit status: 0 when every picture was converted, 1 when any failed, 2 on a usage error.\n";
 
@@ -64,6 +82,10 @@ struct Options {
   fs::path output;
   bool outputGiven = false;
   bool listColors = false;
+  bool utf8 = false;  // --encoding utf-8
+  bool makeSettings = false;
+  bool symbolsGiven = false;
+  fs::path symbols;  // --symbols, as given
   unsigned jobs = 0;  // 0: one per processor
   std::vector<fs::path> pictures;
 };
@@ -122,6 +144,33 @@ int ParseArguments(const std::vector<fs::path>& args, Options& options) {
       }
     } else if (arg == "--list-colors") {
       options.listColors = true;
+    } else if (arg == "--make-settings") {
+      options.makeSettings = true;
+    } else if (arg == "--symbols" || arg.rfind("--symbols=", 0) == 0) {
+      if (arg.rfind("--symbols=", 0) == 0) {
+        options.symbols = args[i].native().substr(10);
+      } else if (const fs::path* v = next()) {
+        options.symbols = *v;
+      } else {
+        return UsageError("option '" + arg + "' needs the symbols");
+      }
+      options.symbolsGiven = true;
+    } else if (arg == "--encoding" || arg.rfind("--encoding=", 0) == 0) {
+      std::string value;
+      if (arg.rfind("--encoding=", 0) == 0) {
+        value = arg.substr(11);
+      } else if (const fs::path* v = next()) {
+        value = v->string();
+      } else {
+        return UsageError("option '" + arg + "' needs ansi or utf-8");
+      }
+      if (value == "utf-8" || value == "UTF-8" || value == "utf8") {
+        options.utf8 = true;
+      } else if (value == "ansi" || value == "ANSI") {
+        options.utf8 = false;
+      } else {
+        return UsageError("option '" + arg + "' needs ansi or utf-8, not '" + value + "'");
+      }
     } else if (arg == "-s" || arg == "--settings" || arg.rfind("--settings=", 0) == 0) {
       if (arg.rfind("--settings=", 0) == 0) {
         options.settings = fs::path(arg.substr(11));
@@ -145,7 +194,41 @@ int ParseArguments(const std::vector<fs::path>& args, Options& options) {
     }
   }
   if (options.pictures.empty()) return UsageError("no picture given");
+  if (options.symbolsGiven && !options.makeSettings) return UsageError("--symbols goes with --make-settings");
   return -1;
+}
+
+// Text in the ANSI code page's bytes (what TY.ini and the saved text hold) as UTF-8.
+std::string AnsiToUtf8(const std::string& bytes) {
+#ifdef _WIN32
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+#else
+  return Cp1251ToUtf8(bytes);
+#endif
+}
+
+// The symbols of --symbols as bytes of the ANSI code page; nothing when one of them has no byte there.
+std::optional<std::string> SymbolBytes(const fs::path& given) {
+#ifdef _WIN32
+  const std::wstring& wide = given.native();
+  if (wide.empty()) return std::string();
+  BOOL lost = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                    0, nullptr, &lost);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                      nullptr, &lost);
+  if (lost) return std::nullopt;
+  return out;
+#else
+  return Utf8ToCp1251(given.native());
+#endif
 }
 
 bool LoadSettings(const Options& options, ConversionSettings& settings) {
@@ -169,9 +252,23 @@ bool LoadSettings(const Options& options, ConversionSettings& settings) {
   return true;
 }
 
-// A symbol as it can be shown anywhere: printable ASCII as it is, other bytes as \xNN.
-std::string Visible(const std::string& symbol) {
+// A symbol as it can be shown anywhere: printable ASCII as it is, other bytes as \xNN; with
+// --encoding utf-8, the characters themselves (control bytes still escaped).
+std::string Visible(const std::string& symbol, bool utf8) {
   std::string out = "\"";
+  if (utf8) {
+    std::string escaped;
+    for (unsigned char c : symbol) {
+      if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        escaped += hex;
+      } else {
+        escaped += AnsiToUtf8(std::string(1, static_cast<char>(c)));
+      }
+    }
+    return out + escaped + "\"";
+  }
   for (unsigned char c : symbol) {
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       out += static_cast<char>(c);
@@ -203,10 +300,11 @@ bool ReadPicture(const fs::path& path, Image& picture, PictureReport& report) {
     report.Fail(DisplayName(path) + ": cannot open: " + reason);
     return false;
   }
-  BmpReadResult read = ReadBmp(bytes.data(), bytes.size());
+  const bool png = LooksLikePng(bytes.data(), bytes.size());
+  BmpReadResult read = png ? ReadPng(bytes.data(), bytes.size()) : ReadBmp(bytes.data(), bytes.size());
   if (!read.ok() || read.image.Empty()) {
-    report.Fail(DisplayName(path) + ": not a BMP picture ty-convert reads (" + std::string(BmpErrorName(read.error)) +
-                ")");
+    report.Fail(DisplayName(path) + (png ? ": not a PNG picture" : ": not a BMP picture") + " ty-convert reads (" +
+                std::string(BmpErrorName(read.error)) + ")");
     return false;
   }
   picture = std::move(read.image);
@@ -220,7 +318,8 @@ void AppendFormatted(std::string& out, const char* format, Args... args) {
   if (n > 0) out.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
 }
 
-void ListColors(const fs::path& path, const Image& picture, const ConversionSettings& settings, std::string& out) {
+void ListColors(const fs::path& path, const Image& picture, const ConversionSettings& settings, bool utf8,
+                std::string& out) {
   const std::vector<ColorUse> uses = CountColors(picture);
   out += DisplayName(path);
   AppendFormatted(out, ": %d x %d, %zu colours\n", picture.width, picture.height, uses.size());
@@ -232,7 +331,8 @@ void ListColors(const fs::path& path, const Image& picture, const ConversionSett
     const int entry = MatchingEntry(use.color, settings);
     std::string mapsTo = "unmatched";
     if (entry >= 0) {
-      mapsTo = "entry " + std::to_string(entry + 1) + " " + Visible(settings.palette[static_cast<size_t>(entry)].Symbol);
+      mapsTo = "entry " + std::to_string(entry + 1) + " " +
+               Visible(settings.palette[static_cast<size_t>(entry)].Symbol, utf8);
     }
     AppendFormatted(out, "%12llu  #%02X%02X%02X  %-11s  %-9u  ", static_cast<unsigned long long>(use.pixels), r, g, b,
                     rgb, use.color);
@@ -273,12 +373,13 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
   Image picture;
   if (!ReadPicture(path, picture, report)) return;
   if (batch.options.listColors) {
-    ListColors(path, picture, batch.settings, report.out);
+    ListColors(path, picture, batch.settings, batch.options.utf8, report.out);
     return;
   }
   std::string bytes;
   ConvertToSavedText(picture, batch.settings, bytes);
   picture = Image();  // the picture's memory goes back before the text is written
+  if (batch.options.utf8) bytes = AnsiToUtf8(bytes);
 
   const fs::path target = TargetOf(batch, path);
   if (target.empty()) {
@@ -409,9 +510,65 @@ bool ProcessAll(const Batch& batch, unsigned jobs) {
 
 unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+// --make-settings: every picture's colours counted together, then TY.ini.
+int MakeSettingsFile(const Options& options) {
+  std::optional<std::string> symbols = std::string();
+  if (options.symbolsGiven) {
+    symbols = SymbolBytes(options.symbols);
+    if (!symbols) {
+      Error("--symbols holds a character the ANSI code page (1251) cannot hold: nothing written");
+      return 1;
+    }
+  }
+  std::string start;
+  if (options.settingsGiven) {
+    FileBytes bytes;
+    std::string reason;
+    if (!bytes.Open(options.settings, reason)) {
+      Error(DisplayName(options.settings) + ": cannot read the settings: " + reason);
+      return 1;
+    }
+    start.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  std::vector<std::vector<ColorUse>> counts;
+  bool allRead = true;
+  for (const fs::path& path : options.pictures) {
+    PictureReport report;
+    Image picture;
+    if (ReadPicture(path, picture, report)) {
+      counts.push_back(CountColors(picture));
+    } else {
+      std::fwrite(report.err.data(), 1, report.err.size(), stderr);
+      allRead = false;
+    }
+  }
+  if (!allRead) {
+    Error("not every picture could be read: nothing written");
+    return 1;
+  }
+  const MadeSettings made = MakeSettings(MergeColorCounts(counts), options.settingsGiven ? &start : nullptr, *symbols);
+  if (!made.error.empty()) {
+    Error(made.error + "\nnothing written");
+    return 1;
+  }
+  if (!options.outputGiven) {
+    return std::fwrite(made.iniText.data(), 1, made.iniText.size(), stdout) == made.iniText.size() &&
+                   std::fflush(stdout) == 0
+               ? 0
+               : 1;
+  }
+  std::string reason;
+  if (!WriteFileReplacing(options.output, made.iniText, reason)) {
+    Error(DisplayName(options.output) + ": cannot write: " + reason);
+    return 1;
+  }
+  return 0;
+}
+
 int Run(const std::vector<fs::path>& args) {
   Options options;
   if (const int status = ParseArguments(args, options); status >= 0) return status;
+  if (options.makeSettings) return MakeSettingsFile(options);
   ConversionSettings settings;
   if (!LoadSettings(options, settings)) return 1;
 
