@@ -369,6 +369,15 @@ void MouseInput(int x, int y, DWORD buttonFlags) {
   SendInput(1, &input, sizeof input);
 }
 
+void ClickWindow(HWND hwnd) {
+  const RECT r = ScreenRect(hwnd);
+  const int x = (r.left + r.right) / 2;
+  const int y = (r.top + r.bottom) / 2;
+  MouseInput(x, y);
+  MouseInput(x, y, MOUSEEVENTF_LEFTDOWN);
+  MouseInput(x, y, MOUSEEVENTF_LEFTUP);
+}
+
 // ---- The screen ----
 
 std::vector<COLORREF> CaptureScreen(const RECT& screenRect) {

@@ -134,6 +134,9 @@ std::vector<int> VisibleButtonIds(HWND dialog);
 // the same event.
 void MouseInput(int x, int y, DWORD buttonFlags = 0);
 
+// A real click (press and release) in the middle of a window.
+void ClickWindow(HWND hwnd);
+
 // ---- The screen ----
 
 // The colours (0x00BBGGRR) of a screen rectangle, row by row from the top.

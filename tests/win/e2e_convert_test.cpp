@@ -209,27 +209,12 @@ TEST_F(ConvertJourney, SpaceStopsARunStartedWithAMouseClick) {
   SetForegroundWindow(main);
   ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main; }));
   // The mouse on "Преобразовать": the button takes the focus, and loses it when the run disables it.
-  const RECT convert = ScreenRect(controls.convert);
-  const int x = (convert.left + convert.right) / 2;
-  const int y = (convert.top + convert.bottom) / 2;
-  MouseInput(x, y);
-  MouseInput(x, y, MOUSEEVENTF_LEFTDOWN);
-  MouseInput(x, y, MOUSEEVENTF_LEFTUP);
+  ClickWindow(controls.convert);
   ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.stop); }, 30000))
       << "the click did not start a run";
   ASSERT_TRUE(PressKey(VK_SPACE));
   ASSERT_TRUE(WaitForRunEnd());
   EXPECT_EQ(View(), StoppedView(loaded)) << "Space did not stop the run";
-}
-
-// A real click in the middle of a control.
-void ClickWithTheMouse(HWND control) {
-  const RECT r = ScreenRect(control);
-  const int x = (r.left + r.right) / 2;
-  const int y = (r.top + r.bottom) / 2;
-  MouseInput(x, y);
-  MouseInput(x, y, MOUSEEVENTF_LEFTDOWN);
-  MouseInput(x, y, MOUSEEVENTF_LEFTUP);
 }
 
 TEST_F(ConvertJourney, AfterEveryRunTheFocusIsBackAndTabMovesThroughTheEnabledControls) {
@@ -247,7 +232,7 @@ TEST_F(ConvertJourney, AfterEveryRunTheFocusIsBackAndTabMovesThroughTheEnabledCo
   SetForegroundWindow(main);
   {
     SCOPED_TRACE("finished, started by a click on Преобразовать");
-    ClickWithTheMouse(controls.convert);
+    ClickWindow(controls.convert);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.save); }, 30000)) << "the run did not finish";
     ASSERT_TRUE(WaitUntilIdle(main));
     EXPECT_TRUE(focusIs(controls.convert)) << "no control has the focus after the run";
@@ -267,7 +252,7 @@ TEST_F(ConvertJourney, AfterEveryRunTheFocusIsBackAndTabMovesThroughTheEnabledCo
   SetForegroundWindow(main);
   {
     SCOPED_TRACE("stopped with Space");
-    ClickWithTheMouse(controls.convert);
+    ClickWindow(controls.convert);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.stop); }, 30000)) << "the run did not start";
     PressKey(VK_SPACE);
     ASSERT_TRUE(WaitForRunEnd());
@@ -276,9 +261,9 @@ TEST_F(ConvertJourney, AfterEveryRunTheFocusIsBackAndTabMovesThroughTheEnabledCo
   }
   {
     SCOPED_TRACE("stopped with the stop button");
-    ClickWithTheMouse(controls.convert);
+    ClickWindow(controls.convert);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(controls.stop); }, 30000)) << "the run did not start";
-    ClickWithTheMouse(controls.stop);
+    ClickWindow(controls.stop);
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_TRUE(focusIs(controls.convert));
     tabs(true, {controls.clear, controls.load, controls.convert});

@@ -38,4 +38,17 @@ inline std::wstring WriteQuadrantPicture(const TempFolder& folder, int width, in
       QuadrantPicture(width, height));
 }
 
+// 8192 x 8192 pixels at one bit each (8 MB): a run long enough to process its messages many
+// times, from a small file. Every pixel is the table's first colour.
+inline std::wstring WriteLongRunPicture(const std::wstring& path, uint32_t colour0, uint32_t colour1) {
+  BmpFields f;
+  f.width = 8192;
+  f.height = 8192;
+  f.bitCount = 1;
+  f.clrUsed = 2;
+  const bool written =
+      WriteWholeFile(path, AssembleBmp(f, ColourTable({colour0, colour1}), std::vector<uint8_t>(8192 / 8 * 8192, 0)));
+  return written ? path : std::wstring();
+}
+
 }  // namespace ty::testing

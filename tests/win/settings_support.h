@@ -14,15 +14,6 @@
 
 namespace ty::testing {
 
-// A real click in the middle of a window.
-inline void ClickWindow(HWND hwnd) {
-  const RECT r = ScreenRect(hwnd);
-  const int x = (r.left + r.right) / 2;
-  const int y = (r.top + r.bottom) / 2;
-  MouseInput(x, y);
-  MouseInput(x, y, MOUSEEVENTF_LEFTDOWN);
-  MouseInput(x, y, MOUSEEVENTF_LEFTUP);
-}
 
 // ---- The system's colour dialog ----
 

@@ -72,16 +72,7 @@ TEST_F(Drop, AFileThatIsNoPictureGivesTheMessageAndKeepsTheEarlierPicture) {
 }
 
 TEST_F(Drop, IsIgnoredDuringARun) {
-  // 8192 x 8192 pixels at one bit each: a run long enough to process its messages.
-  BmpFields f;
-  f.width = 8192;
-  f.height = 8192;
-  f.bitCount = 1;
-  f.clrUsed = 2;
-  ASSERT_TRUE(WriteWholeFile(folder.File(L"long.bmp"),
-                             AssembleBmp(f, ColourTable({Rgb(255, 0, 0), Rgb(0, 0, 255)}),
-                                         std::vector<uint8_t>(8192 / 8 * 8192, 0))));
-  LoadOrFail(folder.File(L"long.bmp"));
+  LoadOrFail(WriteLongRunPicture(folder.File(L"long.bmp"), Rgb(255, 0, 0), Rgb(0, 0, 255)));
   const std::wstring other = WriteQuadrantPicture(folder, 20, 10);
   dialogs.ClearCalls();
   // Waiting in the queue when the run starts: the run's message processing hands it over.

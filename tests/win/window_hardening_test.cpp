@@ -116,15 +116,8 @@ TEST_F(Hardening, APictureFileGoneBeforeItIsReadChangesNothing) {
 
 TEST_F(Hardening, TheSessionEndingDuringARunStopsItAndReleasesThePictureAfterTheScan) {
   window.SetSettingsFile(folder.File(L"TY.ini"));
-  // 8192 x 8192 red pixels at one bit each: a run long enough to process messages many times.
-  BmpFields f;
-  f.width = 8192;
-  f.height = 8192;
-  f.bitCount = 1;
-  f.clrUsed = 2;
-  ASSERT_TRUE(WriteWholeFile(folder.File(L"long.bmp"),
-                             AssembleBmp(f, ColourTable({Rgb(255, 0, 0), Rgb(255, 0, 0)}), std::vector<uint8_t>(8192 / 8 * 8192, 0))));
-  LoadOrFail(folder.File(L"long.bmp"));
+  // 8192 x 8192 red pixels: a run long enough to process messages many times.
+  LoadOrFail(WriteLongRunPicture(folder.File(L"long.bmp"), Rgb(255, 0, 0), Rgb(255, 0, 0)));
   // Both arrive while the run processes its messages, as the system sends them.
   PostMessageW(window.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
   PostMessageW(window.hwnd(), WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
