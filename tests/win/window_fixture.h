@@ -63,6 +63,14 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(messages.empty()) << Utf8(messages.front());
   }
 
+  // Keeps the scan on its slower path (a symbol of two bytes), so that a long picture's run passes
+  // through its message processing many times however fast the machine is.
+  void UseSlowScan() {
+    ConversionSettings slow = window.Settings().Settings();
+    slow.palette[0].Symbol = "ab";
+    window.Settings().LoadSettings(slow);
+  }
+
   TempFolder folder;
   ScriptedDialogs dialogs;
   MainWindow window{dialogs};

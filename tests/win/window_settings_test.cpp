@@ -939,9 +939,13 @@ TEST_F(SettingsSession, NothingOpensWithoutAPictureOrWhileAConversionRuns) {
   main->ClearImage();
   EXPECT_EQ(openingsOfEachAsk(), std::vector<int>(std::size(asks), 0)) << "after clearing the picture";
 
-  // A conversion long enough to pass through its message processing, stopped from there.
-  const std::wstring big = WriteQuadrantPicture(folder, 4000, 4000);
+  // A conversion long enough to pass through its message processing, stopped from there: a large
+  // picture, and a symbol of two bytes, which keeps the scan on its slower path.
+  const std::wstring big = WriteQuadrantPicture(folder, 8192, 4096);
   ASSERT_TRUE(main->LoadPicture(big));
+  ConversionSettings slow = settings->Settings();
+  slow.palette[0].Symbol = "ab";
+  settings->LoadSettings(slow);
   bool running = false;
   std::function<void()> during = [&] {
     running = IsWindowEnabled(mainControls.stop) && !IsWindowEnabled(mainControls.imageArea);
