@@ -192,30 +192,32 @@ TEST_F(Layout, SystemMenuGreysSizeAndEndsWithHelpAndAbout) {
 }
 
 TEST_F(Layout, SizeItemIsGreyInTheOpenSystemMenu) {
-  // Alt+Space opens the system menu; another thread reads the item while the menu is open on
-  // this one, then closes the menu.
+  // Alt+Space opens the system menu; the watcher reads the item while the menu is open on this
+  // thread, then closes the menu.
   std::atomic<bool> done{false};
-  bool opened = false;
   UINT state = 0;
-  std::thread reader([&] {
-    opened = WaitUntil([] { return !TopLevelWindows(GetCurrentProcessId(), L"#32768").empty(); });
-    // The item may be refreshed while the menu opens: wait a while for it to turn grey.
-    WaitUntil(
-        [&] {
-          state = GetMenuState(GetSystemMenu(window.hwnd(), FALSE), SC_SIZE, MF_BYCOMMAND);
-          return (state & MF_GRAYED) != 0;
-        },
-        3000);
-    WaitUntil([&] {
-      PostMessageW(window.hwnd(), WM_CANCELMODE, 0, 0);
-      return TopLevelWindows(GetCurrentProcessId(), L"#32768").empty();
-    });
-    done = true;
-  });
-  PostMessageW(window.hwnd(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
-  PumpUntil([&] { return done.load(); }, 30000);
-  reader.join();
-  ASSERT_TRUE(opened) << "the system menu did not open";
+  const SeenLog log = CallAnswering(
+      [&] {
+        PostMessageW(window.hwnd(), WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
+        PumpUntil([&] { return done.load(); }, 30000);
+      },
+      [&](const SeenWindow& menu) {
+        // The item may be refreshed while the menu opens: wait a while for it to turn grey.
+        WaitUntil(
+            [&] {
+              state = GetMenuState(GetSystemMenu(window.hwnd(), FALSE), SC_SIZE, MF_BYCOMMAND);
+              return (state & MF_GRAYED) != 0;
+            },
+            3000);
+        WaitUntil([&] {
+          PostMessageW(window.hwnd(), WM_CANCELMODE, 0, 0);
+          return !IsWindowVisible(menu.hwnd);
+        });
+        done = true;
+      },
+      {L"#32768"});
+  ASSERT_EQ(log.windows.size(), 1u) << "the system menu did not open, or something else did";
+  EXPECT_EQ(log.windows[0].className, L"#32768");
   EXPECT_NE(state & MF_GRAYED, 0u) << "the size item can be chosen in the open system menu";
 }
 
