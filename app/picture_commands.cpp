@@ -4,7 +4,6 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include "ui/control.h"
 #include "win/picture_file.h"

@@ -311,19 +311,9 @@ inline std::wstring StripesText(int width, int height) {
 // A picture whose conversion takes a good second, so that keys pressed right after the start of a
 // run reach the program while it still runs: red, a colour of no entry of the default palette, so
 // that its text stays small (empty rows only). One bit a pixel keeps the file small.
-inline constexpr int kLongRunSide = 8192;
-
 inline std::wstring WriteLongRunPicture(const TempFolder& folder) {
-  BmpFields fields;
-  fields.width = kLongRunSide;
-  fields.height = kLongRunSide;
-  fields.bitCount = 1;
-  fields.clrUsed = 2;
-  const size_t rowBytes = (static_cast<size_t>(kLongRunSide) + 31) / 32 * 4;
-  const std::vector<uint8_t> indices(rowBytes * kLongRunSide, 0);
-  const std::wstring path = folder.File(L"long-run.bmp");
   const uint32_t red = Rgb(255, 0, 0);
-  return WriteWholeFile(path, AssembleBmp(fields, ColourTable({red, red}), indices)) ? path : std::wstring();
+  return ty::testing::WriteLongRunPicture(folder.File(L"long-run.bmp"), red, red);
 }
 
 }  // namespace ty::testing::keyboard
