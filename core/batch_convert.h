@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bmp_reader.h"
 #include "core/image.h"
 #include "core/settings_model.h"
 
@@ -21,6 +22,16 @@ ConvertResult ConvertPicture(const Image& picture, const ConversionSettings& set
 // The bytes of the saved text file (core/text_output.h) of the same conversion, made in place:
 // the whole file is reserved before the scan writes the text into it, so nothing is copied.
 ConvertResult ConvertToSavedText(const Image& picture, const ConversionSettings& settings, std::string& bytes);
+
+enum class BandedResult { kConverted, kRefused, kNeedsWholePicture };
+
+// The same bytes as ReadBmp and then ConvertToSavedText give for a BMP file, made while the file is
+// decoded a few rows at a time just ahead of the scan: the picture is never held whole, so a
+// conversion moves a fraction of the bytes through memory. kRefused (with ReadBmp's error) for a
+// file ReadBmp refuses; kNeedsWholePicture (nothing done) when the settings shrink the picture or
+// the file's rows are run-length compressed: ReadBmp and ConvertToSavedText convert those.
+BandedResult ConvertBmpToSavedText(const uint8_t* data, size_t size, const ConversionSettings& settings,
+                                   std::string& bytes, BmpError& error);
 
 // The first palette entry (0-based) among the first ColorCount() that a colour maps to, or -1.
 int MatchingEntry(uint32_t color, const ConversionSettings& settings);

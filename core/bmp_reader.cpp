@@ -243,32 +243,38 @@ struct Layout {
   size_t arrayBytes = 0;
 };
 
-inline uint32_t* DestRow(Image& img, const Layout& l, uint32_t storedRow) {
-  return img.Row(static_cast<int32_t>(l.topDown ? storedRow : l.height - 1 - storedRow));
-}
-
 using RowDecoder = void (*)(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f);
 
-// Decodes every whole row the file holds, then the whole pixels of a cut-short row; the rest stays
-// black. Bounds are checked per row, never per pixel, and the row decoder is a template argument so
-// that each bit depth gets its own inlined loop.
-
+// Decodes picture rows first ... first + count - 1 (top row 0) into dst, width pixels a row: every
+// whole row the file holds, then the whole pixels of a cut-short row; the rest is black. The rows are
+// taken in file order, so that the file is read forwards. Bounds are checked per row, never per pixel,
+// and the row decoder is a template argument so that each bit depth gets its own inlined loop.
 template <RowDecoder decodeRow>
-void DecodeRows(Image& img, const Layout& l, const PixelFormat& f) {
+void DecodeRows(const Layout& l, const PixelFormat& f, uint32_t first, uint32_t count, uint32_t* dst) {
   const size_t wholeRows = std::min<size_t>(l.arrayBytes / l.rowBytes, l.height);
-  for (size_t r = 0; r < wholeRows; ++r) {
-    decodeRow(l.array + r * l.rowBytes, DestRow(img, l, static_cast<uint32_t>(r)), l.width, f);
-  }
-  if (wholeRows < l.height) {
-    const uint64_t partBits = uint64_t{l.arrayBytes - wholeRows * l.rowBytes} * 8;
-    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(partBits / f.bits, l.width));
-    decodeRow(l.array + wholeRows * l.rowBytes, DestRow(img, l, static_cast<uint32_t>(wholeRows)), count, f);
+  const uint32_t storedFirst = l.topDown ? first : l.height - first - count;
+  for (uint32_t r = storedFirst; r < storedFirst + count; ++r) {
+    uint32_t* const row = dst + size_t{(l.topDown ? r : l.height - 1 - r) - first} * l.width;
+    if (r < wholeRows) {
+      decodeRow(l.array + r * l.rowBytes, row, l.width, f);
+      continue;
+    }
+    std::fill(row, row + l.width, 0u);
+    if (r == wholeRows) {
+      const uint64_t partBits = uint64_t{l.arrayBytes - wholeRows * l.rowBytes} * 8;
+      const uint32_t part = static_cast<uint32_t>(std::min<uint64_t>(partBits / f.bits, l.width));
+      decodeRow(l.array + wholeRows * l.rowBytes, row, part, f);
+    }
   }
 }
 
 // Runs and deltas are clipped to the picture: a run past the right edge does not wrap to the next row,
 // and once the position leaves the top nothing more can be drawn. Pixels the data never sets keep the
 // colour value 0; data that ends early (even inside a literal run) just stops the picture there.
+inline uint32_t* DestRow(Image& img, const Layout& l, uint32_t storedRow) {
+  return img.Row(static_cast<int32_t>(l.topDown ? storedRow : l.height - 1 - storedRow));
+}
+
 void DecodeRle(Image& img, const Layout& l, const PixelFormat& f) {
   const bool four = f.compression == kBiRle4;
   const uint8_t* d = l.array;
@@ -356,8 +362,20 @@ std::string_view BmpErrorName(BmpError e) {
   return "unknown";
 }
 
-BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < kFileHeaderSize) return Fail(BmpError::kTooShort);
+namespace {
+
+// A file's header read and checked: everything ReadBmp finds out before it decodes a pixel.
+struct Parsed {
+  Layout layout;
+  PixelFormat format;
+  bool rle = false;
+  bool masked = false;
+};
+
+// The checks of ReadBmp in their order, each refusal with its error; kNone and `out` filled in when
+// the pixels can be decoded.
+BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
+  if (data == nullptr || size < kFileHeaderSize) return BmpError::kTooShort;
 
   const bool hasFileHeader = data[0] == 'B' && data[1] == 'M';
   bool bfSizeSet = false;
@@ -373,8 +391,8 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
 
   ByteCursor info(data, size, infoStart);
   const uint32_t infoSize = info.U32();
-  if (!info.Ok()) return Fail(BmpError::kTruncated);
-  if (infoSize != kInfoHeaderSize && infoSize != kCoreHeaderSize) return Fail(BmpError::kBadHeader);
+  if (!info.Ok()) return BmpError::kTruncated;
+  if (infoSize != kInfoHeaderSize && infoSize != kCoreHeaderSize) return BmpError::kBadHeader;
 
   int64_t width = 0;
   int64_t signedHeight = 0;
@@ -401,31 +419,31 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
     clrUsed = info.U32();
     info.U32();  // biClrImportant
   }
-  if (!info.Ok()) return Fail(BmpError::kTruncated);
+  if (!info.Ok()) return BmpError::kTruncated;
 
-  if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) return Fail(BmpError::kBadHeader);
+  if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) return BmpError::kBadHeader;
   const bool topDown = signedHeight < 0;
   const uint64_t height = static_cast<uint64_t>(topDown ? -signedHeight : signedHeight);
 
-  if (!FormatSupported(bits, compression)) return Fail(BmpError::kUnsupported);
+  if (!FormatSupported(bits, compression)) return BmpError::kUnsupported;
   const bool rle = compression == kBiRle8 || compression == kBiRle4;
   // RLE data is shorter than the pixel array it stands for, so it is read only where the file header's
   // bfSize allows a short array; RLE pictures are bottom-up by definition.
-  if (rle && (topDown || !hasFileHeader || !bfSizeSet)) return Fail(BmpError::kUnsupported);
+  if (rle && (topDown || !hasFileHeader || !bfSizeSet)) return BmpError::kUnsupported;
 
   // An index of at most 8 bits can reach only 256 entries; a header claiming more (up to 2^32) is broken,
   // and is refused before anything is sized from it.
   uint64_t tableEntries = 0;
   if (bits <= 8) {
     tableEntries = clrUsed != 0 ? clrUsed : uint64_t{1} << bits;
-    if (tableEntries > kMaxTableEntries) return Fail(BmpError::kBadHeader);
+    if (tableEntries > kMaxTableEntries) return BmpError::kBadHeader;
   }
   const bool masked = compression == kBiBitfields;
 
-  if (uint64_t(width) * height > kMaxPicturePixels) return Fail(BmpError::kTooLarge);
+  if (uint64_t(width) * height > kMaxPicturePixels) return BmpError::kTooLarge;
   const uint64_t rowBytes64 = (uint64_t(width) * bits + 31) / 32 * 4;
   const uint64_t arrayBytes64 = rowBytes64 * height;
-  if (arrayBytes64 > std::numeric_limits<size_t>::max()) return Fail(BmpError::kTooLarge);
+  if (arrayBytes64 > std::numeric_limits<size_t>::max()) return BmpError::kTooLarge;
 
   const uint32_t entryBytes = infoSize == kCoreHeaderSize ? 3 : 4;
   const size_t tableStart = infoStart + infoSize;
@@ -435,26 +453,27 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
     // entries claimed gives a shorter table (its missing entries draw black); a larger one is skipped.
     // bfOffBits inside the headers or masks is refused: the pixels would overlap them, and no reading
     // of such a file gives its colours a meaning.
-    if (offBits < tableStart + (masked ? kMaskBytes : 0)) return Fail(BmpError::kBadHeader);
+    if (offBits < tableStart + (masked ? kMaskBytes : 0)) return BmpError::kBadHeader;
     tableEntries = std::min<uint64_t>(tableEntries, (offBits - tableStart) / entryBytes);
     if (offBits >= size) {
       // bfOffBits at or past the end: the file holds no pixel at all. That is a pixel array cut short
       // to nothing, which bfSize allows as any other (the picture is then black); the colour table or
       // the masks before it must still be in the file whole.
-      if (!bfSizeSet) return Fail(BmpError::kTruncated);
+      if (!bfSizeSet) return BmpError::kTruncated;
       const uint64_t tableBytes = masked ? kMaskBytes : tableEntries * entryBytes;
-      if (tableBytes > size - tableStart) return Fail(BmpError::kTruncated);
+      if (tableBytes > size - tableStart) return BmpError::kTruncated;
     }
     arrayStart = std::min<size_t>(offBits, size);
   } else {
     // A bare bitmap has no bfOffBits: its table must be complete and the pixels follow it at once. As for
     // every 16-, 24- and 32-bit picture, biClrUsed there claims no table (only the masks are read).
     const uint64_t tableBytes = masked ? kMaskBytes : tableEntries * entryBytes;
-    if (tableBytes > size - tableStart) return Fail(BmpError::kTruncated);
+    if (tableBytes > size - tableStart) return BmpError::kTruncated;
     arrayStart = tableStart + static_cast<size_t>(tableBytes);
   }
 
-  PixelFormat format;
+  PixelFormat& format = out.format;
+  format = PixelFormat{};
   format.bits = bits;
   format.compression = compression;
   for (size_t i = 0; i < tableEntries; ++i) {
@@ -468,7 +487,7 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
     const uint32_t blueMask = masks.U32();
     if (!MakeChannel(redMask, 0, format.red) || !MakeChannel(greenMask, 8, format.green) ||
         !MakeChannel(blueMask, 16, format.blue)) {
-      return Fail(BmpError::kUnsupported);
+      return BmpError::kUnsupported;
     }
   } else if (bits == 16) {
     MakeChannel(0x7C00, 0, format.red);
@@ -482,81 +501,127 @@ BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
   // at that size would lose the picture's last pixels.
   const size_t arrayBytes = static_cast<size_t>(arrayBytes64);
   const size_t held = rle ? size - arrayStart : std::min(size - arrayStart, arrayBytes);
-  if (held < arrayBytes && !(hasFileHeader && bfSizeSet)) return Fail(BmpError::kTruncated);
+  if (held < arrayBytes && !(hasFileHeader && bfSizeSet)) return BmpError::kTruncated;
 
-  Layout layout;
+  Layout& layout = out.layout;
   layout.width = static_cast<uint32_t>(width);
   layout.height = static_cast<uint32_t>(height);
   layout.topDown = topDown;
   layout.rowBytes = static_cast<size_t>(rowBytes64);
   layout.array = data + arrayStart;
   layout.arrayBytes = held;
+  out.rle = rle;
+  out.masked = masked;
+  return BmpError::kNone;
+}
+
+
+// Decodes rows first ... first + count - 1 of a picture whose rows are not run-length compressed.
+// `stream`: dst is a whole large picture, written past the caches.
+void DecodeBand(const Parsed& p, uint32_t first, uint32_t count, uint32_t* dst, bool stream) {
+  const Layout& l = p.layout;
+  const PixelFormat& f = p.format;
+#if !TY_BMP_SHUFFLE
+  static_cast<void>(stream);
+#endif
+  switch (f.bits) {
+    case 1:
+      DecodeRows<Row1>(l, f, first, count, dst);
+      break;
+    case 4:
+      DecodeRows<Row4>(l, f, first, count, dst);
+      break;
+    case 8:
+      DecodeRows<Row8>(l, f, first, count, dst);
+      break;
+    case 16:
+      DecodeRows<Row16>(l, f, first, count, dst);
+      break;
+    case 24:
+#if TY_BMP_SHUFFLE
+      if (HasSsse3()) {
+        if (stream) {
+          DecodeRows<Row24Shuffled<true>>(l, f, first, count, dst);
+          EndStreaming();
+        } else {
+          DecodeRows<Row24Shuffled<false>>(l, f, first, count, dst);
+        }
+        break;
+      }
+#endif
+      DecodeRows<Row24>(l, f, first, count, dst);
+      break;
+    default:
+      if (p.masked) {
+        DecodeRows<Row32Masked>(l, f, first, count, dst);
+        break;
+      }
+#if TY_BMP_SHUFFLE
+      if (HasSsse3()) {
+        if (stream) {
+          DecodeRows<Row32RgbShuffled<true>>(l, f, first, count, dst);
+          EndStreaming();
+        } else {
+          DecodeRows<Row32RgbShuffled<false>>(l, f, first, count, dst);
+        }
+        break;
+      }
+#endif
+      DecodeRows<Row32Rgb>(l, f, first, count, dst);
+      break;
+  }
+}
+
+}  // namespace
+
+BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
+  Parsed parsed;
+  if (const BmpError error = Parse(data, size, parsed); error != BmpError::kNone) return Fail(error);
+  const Layout& layout = parsed.layout;
 
   // kMaxPicturePixels still allows half a gigabyte, more than a 32-bit process may find in one piece.
   BmpReadResult result;
   try {
-    result.image.pixels.assign(static_cast<size_t>(uint64_t(width) * height), 0);
+    result.image.pixels.assign(size_t{layout.width} * layout.height, 0);
   } catch (const std::bad_alloc&) {
     return Fail(BmpError::kTooLarge);
   }
   Image& img = result.image;
-  img.width = static_cast<int32_t>(width);
-  img.height = static_cast<int32_t>(height);
-
-#if TY_BMP_SHUFFLE
-  const bool stream = img.pixels.size() * sizeof(uint32_t) >= kStreamedPictureBytes;
-#endif
-  if (rle) {
-    DecodeRle(img, layout, format);
+  img.width = static_cast<int32_t>(layout.width);
+  img.height = static_cast<int32_t>(layout.height);
+  if (parsed.rle) {
+    DecodeRle(img, layout, parsed.format);
   } else {
-    switch (bits) {
-      case 1:
-        DecodeRows<Row1>(img, layout, format);
-        break;
-      case 4:
-        DecodeRows<Row4>(img, layout, format);
-        break;
-      case 8:
-        DecodeRows<Row8>(img, layout, format);
-        break;
-      case 16:
-        DecodeRows<Row16>(img, layout, format);
-        break;
-      case 24:
 #if TY_BMP_SHUFFLE
-        if (HasSsse3()) {
-          if (stream) {
-            DecodeRows<Row24Shuffled<true>>(img, layout, format);
-            EndStreaming();
-          } else {
-            DecodeRows<Row24Shuffled<false>>(img, layout, format);
-          }
-          break;
-        }
+    const bool stream = img.pixels.size() * sizeof(uint32_t) >= kStreamedPictureBytes;
+#else
+    const bool stream = false;
 #endif
-        DecodeRows<Row24>(img, layout, format);
-        break;
-      default:
-        if (masked) {
-          DecodeRows<Row32Masked>(img, layout, format);
-          break;
-        }
-#if TY_BMP_SHUFFLE
-        if (HasSsse3()) {
-          if (stream) {
-            DecodeRows<Row32RgbShuffled<true>>(img, layout, format);
-            EndStreaming();
-          } else {
-            DecodeRows<Row32RgbShuffled<false>>(img, layout, format);
-          }
-          break;
-        }
-#endif
-        DecodeRows<Row32Rgb>(img, layout, format);
-        break;
-    }
+    DecodeBand(parsed, 0, layout.height, img.pixels.data(), stream);
   }
   return result;
+}
+
+struct BmpBands::Parts : Parsed {};
+
+BmpBands::BmpBands() : parts_(new Parts) {}
+BmpBands::~BmpBands() = default;
+
+BmpError BmpBands::Open(const uint8_t* data, size_t size) {
+  *parts_ = Parts{};
+  error_ = Parse(data, size, *parts_);
+  return error_;
+}
+
+int32_t BmpBands::Width() const { return error_ == BmpError::kNone ? static_cast<int32_t>(parts_->layout.width) : 0; }
+int32_t BmpBands::Height() const {
+  return error_ == BmpError::kNone ? static_cast<int32_t>(parts_->layout.height) : 0;
+}
+bool BmpBands::InBands() const { return error_ == BmpError::kNone && !parts_->rle; }
+
+void BmpBands::Decode(int32_t first, int32_t count, uint32_t* dst) const {
+  if (!InBands() || first < 0 || count <= 0 || uint64_t(first) + uint64_t(count) > parts_->layout.height) return;
+  DecodeBand(*parts_, static_cast<uint32_t>(first), static_cast<uint32_t>(count), dst, false);
 }
 
 }  // namespace ty

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "image.h"
@@ -39,5 +40,31 @@ struct BmpReadResult {
 // 0x00BBGGRR, top row first. Pixels the file does not give (a pixel array cut short behind a non-zero
 // bfSize, RLE data that skips or stops early, indices past the colour table) are black (0).
 BmpReadResult ReadBmp(const uint8_t* data, size_t size);
+
+// The same reading a band of rows at a time, for a converter that never needs the whole picture in
+// memory. Open checks the header exactly as ReadBmp does and gives the same error; Decode then gives
+// rows exactly as ReadBmp has them. Run-length compressed rows are known only by decoding the file
+// in order: such a picture is read whole with ReadBmp (InBands() is false).
+// The bytes must stay valid and unchanged while the object decodes them.
+class BmpBands {
+ public:
+  BmpBands();
+  ~BmpBands();
+  BmpBands(const BmpBands&) = delete;
+  BmpBands& operator=(const BmpBands&) = delete;
+
+  BmpError Open(const uint8_t* data, size_t size);
+  int32_t Width() const;   // 0 unless opened without an error
+  int32_t Height() const;
+  bool InBands() const;
+  // Rows first ... first + count - 1 (top row 0) into dst, Width() pixels a row. Nothing is written
+  // unless InBands() and the rows are in the picture.
+  void Decode(int32_t first, int32_t count, uint32_t* dst) const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  BmpError error_ = BmpError::kTooShort;
+};
 
 }  // namespace ty

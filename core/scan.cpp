@@ -653,12 +653,12 @@ class ColorList {
 
 class ScanRun {
  public:
-  ScanRun(const Image& working, const Palette& palette, int colorCount, ScanListener& listener,
-          std::string& text, uint32_t pointsPerCall, ScanMatcher fastest)
-      : working_(working),
+  ScanRun(int32_t width, int32_t height, ScanRows& rows, const Palette& palette, int colorCount,
+          ScanListener& listener, std::string& text, uint32_t pointsPerCall, ScanMatcher fastest)
+      : rows_(rows),
         palette_(palette),
-        width_(std::max(working.width, int32_t{0})),
-        height_(std::max(working.height, int32_t{0})),
+        width_(std::max(width, int32_t{0})),
+        height_(std::max(height, int32_t{0})),
         colorCount_(colorCount),
         listener_(listener),
         text_(text),
@@ -694,7 +694,7 @@ class ScanRun {
         out[1] = '\n';
         pos_ += 2;
       }
-      const uint32_t* row = width_ > 0 ? working_.Row(y) : nullptr;
+      const uint32_t* row = width_ > 0 ? rows_.Row(y) : nullptr;
       int32_t x = 0;
       while (x < width_) {
         if (stopPending_) return Stopped();
@@ -884,7 +884,7 @@ class ScanRun {
     pos_ += symbol.size();
   }
 
-  const Image& working_;
+  ScanRows& rows_;
   const Palette& palette_;
   const int32_t width_;
   const int32_t height_;
@@ -917,11 +917,25 @@ bool ScanMatcherAvailable(ScanMatcher matcher) {
 #endif
 }
 
+ScanOutcome Scan(int32_t width, int32_t height, ScanRows& rows, const Palette& palette, int colorCount,
+                 ScanListener& listener, std::string& text, uint32_t pointsPerCall, ScanMatcher fastest) {
+  ScanRun run(width, height, rows, palette, std::clamp(colorCount, kMinColorCount, kMaxColorCount), listener,
+              text, pointsPerCall, fastest);
+  return run.Run();
+}
+
 ScanOutcome Scan(const Image& working, const Palette& palette, int colorCount, ScanListener& listener,
                  std::string& text, uint32_t pointsPerCall, ScanMatcher fastest) {
-  ScanRun run(working, palette, std::clamp(colorCount, kMinColorCount, kMaxColorCount), listener, text,
-              pointsPerCall, fastest);
-  return run.Run();
+  class RowsOfImage final : public ScanRows {
+   public:
+    explicit RowsOfImage(const Image& image) : image_(image) {}
+    const uint32_t* Row(int32_t y) override { return image_.Row(y); }
+
+   private:
+    const Image& image_;
+  };
+  RowsOfImage rows(working);
+  return Scan(working.width, working.height, rows, palette, colorCount, listener, text, pointsPerCall, fastest);
 }
 
 }  // namespace ty

@@ -52,6 +52,15 @@ enum class ScanMatcher { kTable, kShuffle16, kShuffle32, kShuffle64 };
 // Whether this build and processor run the matcher (kTable: always).
 bool ScanMatcherAvailable(ScanMatcher matcher);
 
+// Where the scan takes the rows of the working picture from when they are not all in memory: it
+// asks for each row once, in order from the top, and reads the row's pixels only until it asks for
+// the next one. So a picture can be decoded a few rows at a time as the scan goes.
+class ScanRows {
+ public:
+  virtual ~ScanRows() = default;
+  virtual const uint32_t* Row(int32_t y) = 0;
+};
+
 // Replaces text with the converted picture, or leaves it empty when the scan is stopped.
 //
 // colorCount is the number of leading palette entries that take part; a value outside
@@ -62,6 +71,11 @@ bool ScanMatcherAvailable(ScanMatcher matcher);
 // (tests and benchmarks hold it to a slower one to check or measure that one on any machine).
 ScanOutcome Scan(const Image& working, const Palette& palette, int colorCount, ScanListener& listener,
                  std::string& text, uint32_t pointsPerCall = 1,
+                 ScanMatcher fastest = ScanMatcher::kShuffle64);
+
+// The same scan of a working picture of width x height whose rows come from `rows`.
+ScanOutcome Scan(int32_t width, int32_t height, ScanRows& rows, const Palette& palette, int colorCount,
+                 ScanListener& listener, std::string& text, uint32_t pointsPerCall = 1,
                  ScanMatcher fastest = ScanMatcher::kShuffle64);
 
 }  // namespace ty

@@ -1086,5 +1086,100 @@ TEST(BmpRefusals, AllocationWatchSeesADecodedPicture) {
   EXPECT_GE(watch.Largest(), img.pixels.size() * sizeof(uint32_t));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading in bands
+
+// Files of every kind the reader meets: the whole corpus, the refused headers, and pixel arrays of
+// several depths and row orders cut short at several points behind a bfSize.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> FilesOfEveryKind() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const CorpusCase& c : kCorpus) files.emplace_back(c.file, CorpusFile(c.file));
+  for (RefusalCase& c : RefusalCases()) files.emplace_back(c.name, std::move(c.file));
+  const struct {
+    int bits;
+    bool topDown;
+  } kCut[] = {{24, false}, {24, true}, {32, false}, {8, true}, {4, false}, {1, true}, {16, false}};
+  for (const auto& c : kCut) {
+    BmpFields f;
+    f.width = 37;
+    f.height = c.topDown ? -11 : 11;
+    f.bitCount = static_cast<uint16_t>(c.bits);
+    const std::vector<uint32_t> palette = TestPalette(size_t{1} << std::min(c.bits, 8));
+    f.clrUsed = c.bits <= 8 ? static_cast<uint32_t>(palette.size()) : 0;
+    std::vector<uint32_t> values;
+    for (uint32_t i = 0; i < 37 * 11; ++i) values.push_back(c.bits <= 8 ? i % palette.size() : TestColour(i) | i << 24);
+    const std::vector<uint8_t> table = c.bits <= 8 ? ColourTable(palette) : std::vector<uint8_t>{};
+    const std::vector<uint8_t> whole = PackRows(37, 11, c.bits, c.topDown, values);
+    for (const size_t kept : {whole.size(), whole.size() - 1, whole.size() / 2 + 3, size_t{5}, size_t{0}}) {
+      std::vector<uint8_t> array(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(kept));
+      files.emplace_back(std::to_string(c.bits) + (c.topDown ? " bits top-down, " : " bits, ") + std::to_string(kept) +
+                             " bytes of pixels",
+                         AssembleBmp(f, table, array));
+    }
+  }
+  return files;
+}
+
+// Run-length compressed, as its info header says.
+bool RunLength(const std::vector<uint8_t>& file) {
+  const size_t info = file.size() >= 2 && file[0] == 'B' && file[1] == 'M' ? 14 : 0;
+  if (file.size() < info + 20 || file[info] != 40) return false;
+  const uint32_t compression = file[info + 16] | file[info + 17] << 8 | file[info + 18] << 16 | uint32_t{file[info + 19]} << 24;
+  return compression == kBiRle8 || compression == kBiRle4;
+}
+
+// Every file gives the error ReadBmp gives, or the rows ReadBmp gives, whatever the height of the
+// bands; every pixel of a band is written (the band starts out filled with another value), black
+// ones included.
+TEST(BmpBands, GiveTheRefusalOrTheRowsOfTheWholeReading) {
+  constexpr uint32_t kUnwritten = 0xDEADBEEF;
+  size_t banded = 0;
+  for (const auto& [name, file] : FilesOfEveryKind()) {
+    SCOPED_TRACE(name);
+    const BmpReadResult whole = Decode(file);
+    BmpBands bands;
+    ASSERT_EQ(bands.Open(file.data(), file.size()), whole.error) << BmpErrorName(whole.error);
+    if (!whole.ok()) {
+      EXPECT_FALSE(bands.InBands());
+      EXPECT_EQ(bands.Width(), 0);
+      EXPECT_EQ(bands.Height(), 0);
+      continue;
+    }
+    ASSERT_EQ(bands.Width(), whole.image.width);
+    ASSERT_EQ(bands.Height(), whole.image.height);
+    ASSERT_EQ(bands.InBands(), !RunLength(file));
+    if (!bands.InBands()) continue;
+    ++banded;
+    const int32_t width = whole.image.width;
+    const int32_t height = whole.image.height;
+    for (const int32_t bandRows : {1, 3, height}) {
+      SCOPED_TRACE(std::to_string(bandRows) + " rows a band");
+      std::vector<uint32_t> rows;
+      for (int32_t first = 0; first < height; first += bandRows) {
+        const int32_t count = std::min(bandRows, height - first);
+        std::vector<uint32_t> band(static_cast<size_t>(width) * static_cast<size_t>(count), kUnwritten);
+        bands.Decode(first, count, band.data());
+        rows.insert(rows.end(), band.begin(), band.end());
+      }
+      ASSERT_EQ(rows, whole.image.pixels);
+    }
+  }
+  EXPECT_GT(banded, 35u);  // the 35 cut-short files, and the corpus's pictures
+}
+
+TEST(BmpBands, RowsOutsideThePictureWriteNothing) {
+  const std::vector<uint32_t> colours = TestPalette(6);
+  const std::vector<uint8_t> file = testing::WriteBmp24(MakeImage(2, 3, colours));
+  BmpBands bands;
+  ASSERT_EQ(bands.Open(file.data(), file.size()), BmpError::kNone);
+  std::vector<uint32_t> band(8, 0xDEADBEEF);
+  for (const auto& [first, count] : std::vector<std::pair<int32_t, int32_t>>{{-1, 1}, {2, 2}, {3, 1}, {0, 0}, {0, 4}}) {
+    bands.Decode(first, count, band.data());
+    EXPECT_EQ(band, std::vector<uint32_t>(8, 0xDEADBEEF)) << "rows " << first << " + " << count;
+  }
+  bands.Decode(1, 2, band.data());
+  EXPECT_EQ(std::vector<uint32_t>(band.begin(), band.begin() + 4), std::vector<uint32_t>(colours.begin() + 2, colours.end()));
+}
+
 }  // namespace
 }  // namespace ty

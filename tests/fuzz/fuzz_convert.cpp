@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/batch_convert.h"
 #include "core/bmp_reader.h"
 #include "core/reduce.h"
 #include "core/scan.h"
@@ -78,6 +79,17 @@ int ty::fuzz::FuzzConvert(const uint8_t* data, size_t size) {
   c.Ver_Numb = tail[11] % 9;
   const uint32_t pointsPerCall = 1 + tail[12] % 64;
   const uint64_t stopCall = tail[13] == 0 ? UINT64_MAX : tail[13];
+
+  // A batch conversion of the file, a few rows at a time, gives the saved text of the same rules.
+  if (!c.Rar) {
+    std::string bytes;
+    ty::BmpError error = ty::BmpError::kNone;
+    const ty::BandedResult banded = ty::ConvertBmpToSavedText(data, size - kTailBytes, settings, bytes, error);
+    if (banded == ty::BandedResult::kRefused) std::abort();
+    if (banded == ty::BandedResult::kConverted && bytes != Expected(picture, settings.palette, count) + "\r\n") {
+      std::abort();
+    }
+  }
 
   ty::Image working = picture;
   if (c.Rar && !ty::CompressionMisconfigured(c)) {

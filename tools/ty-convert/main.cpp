@@ -293,22 +293,32 @@ struct PictureReport {
   }
 };
 
-bool ReadPicture(const fs::path& path, Image& picture, PictureReport& report) {
-  FileBytes bytes;
+bool OpenPicture(const fs::path& path, FileBytes& bytes, PictureReport& report) {
   std::string reason;
-  if (!bytes.Open(path, reason)) {
-    report.Fail(DisplayName(path) + ": cannot open: " + reason);
-    return false;
-  }
+  if (bytes.Open(path, reason)) return true;
+  report.Fail(DisplayName(path) + ": cannot open: " + reason);
+  return false;
+}
+
+void FailUnread(const fs::path& path, bool png, BmpError error, PictureReport& report) {
+  report.Fail(DisplayName(path) + (png ? ": not a PNG picture" : ": not a BMP picture") + " ty-convert reads (" +
+              std::string(BmpErrorName(error)) + ")");
+}
+
+bool DecodePicture(const fs::path& path, const FileBytes& bytes, Image& picture, PictureReport& report) {
   const bool png = LooksLikePng(bytes.data(), bytes.size());
   BmpReadResult read = png ? ReadPng(bytes.data(), bytes.size()) : ReadBmp(bytes.data(), bytes.size());
   if (!read.ok() || read.image.Empty()) {
-    report.Fail(DisplayName(path) + (png ? ": not a PNG picture" : ": not a BMP picture") + " ty-convert reads (" +
-                std::string(BmpErrorName(read.error)) + ")");
+    FailUnread(path, png, read.error, report);
     return false;
   }
   picture = std::move(read.image);
   return true;
+}
+
+bool ReadPicture(const fs::path& path, Image& picture, PictureReport& report) {
+  FileBytes bytes;
+  return OpenPicture(path, bytes, report) && DecodePicture(path, bytes, picture, report);
 }
 
 template <typename... Args>
@@ -358,10 +368,12 @@ fs::path TargetOf(const Batch& batch, const fs::path& picture) {
 }
 
 // A file name as a key that two names of one file share (as far as the name tells).
-std::wstring FileKey(const fs::path& path) {
+// `current` is the current folder (asked for once: a batch has many names).
+fs::path::string_type FileKey(const fs::path& path, const fs::path& current) {
   std::error_code ec;
-  fs::path full = fs::absolute(path, ec);
-  std::wstring key = (ec ? path : full).lexically_normal().wstring();
+  const bool relative = !path.has_root_name() && !path.has_root_directory();
+  const fs::path full = relative && !current.empty() ? current / path : fs::absolute(path, ec);
+  fs::path::string_type key = (ec ? path : full).lexically_normal().native();
 #ifdef _WIN32
   for (wchar_t& c : key) c = static_cast<wchar_t>(towlower(c));  // names differing in case are one file
 #endif
@@ -370,15 +382,30 @@ std::wstring FileKey(const fs::path& path) {
 
 // One picture from its file to its text file (or standard output, or its listing).
 void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& report) {
-  Image picture;
-  if (!ReadPicture(path, picture, report)) return;
-  if (batch.options.listColors) {
-    ListColors(path, picture, batch.settings, batch.options.utf8, report.out);
-    return;
-  }
   std::string bytes;
-  ConvertToSavedText(picture, batch.settings, bytes);
-  picture = Image();  // the picture's memory goes back before the text is written
+  {
+    FileBytes file;
+    if (!OpenPicture(path, file, report)) return;
+    // A BMP picture is converted as it is decoded, a few rows at a time, unless it has to be whole.
+    BandedResult banded = BandedResult::kNeedsWholePicture;
+    if (!batch.options.listColors && !LooksLikePng(file.data(), file.size())) {
+      BmpError error = BmpError::kNone;
+      banded = ConvertBmpToSavedText(file.data(), file.size(), batch.settings, bytes, error);
+      if (banded == BandedResult::kRefused) {
+        FailUnread(path, false, error, report);
+        return;
+      }
+    }
+    if (banded == BandedResult::kNeedsWholePicture) {
+      Image picture;
+      if (!DecodePicture(path, file, picture, report)) return;
+      if (batch.options.listColors) {
+        ListColors(path, picture, batch.settings, batch.options.utf8, report.out);
+        return;
+      }
+      ConvertToSavedText(picture, batch.settings, bytes);
+    }
+  }  // the picture's memory goes back before the text is written
   if (batch.options.utf8) bytes = AnsiToUtf8(bytes);
 
   const fs::path target = TargetOf(batch, path);
@@ -450,11 +477,13 @@ std::vector<std::vector<size_t>> UnitsOfWork(const Batch& batch) {
     for (size_t i = 0; i < pictures.size(); ++i) units.push_back({i});
     return units;
   }
-  std::map<std::wstring, size_t> unitOfTarget;
-  std::set<std::wstring> pictureKeys;
-  for (const fs::path& picture : pictures) pictureKeys.insert(FileKey(picture));
+  std::map<fs::path::string_type, size_t> unitOfTarget;
+  std::set<fs::path::string_type> pictureKeys;
+  std::error_code ec;
+  const fs::path current = fs::current_path(ec);
+  for (const fs::path& picture : pictures) pictureKeys.insert(FileKey(picture, current));
   for (size_t i = 0; i < pictures.size(); ++i) {
-    const std::wstring target = FileKey(TargetOf(batch, pictures[i]));
+    const fs::path::string_type target = FileKey(TargetOf(batch, pictures[i]), current);
     if (pictureKeys.count(target) != 0) {
       units.assign(1, std::vector<size_t>(pictures.size()));
       for (size_t k = 0; k < pictures.size(); ++k) units[0][k] = k;
