@@ -251,6 +251,15 @@ bool WriteFileReplacing(const fs::path& path, std::string_view bytes, std::strin
     unlink(temp.c_str());
     return false;
   }
+  // Most targets do not exist yet: then the temporary file takes the name at once, and nothing
+  // else looks the name up (each look-up of a missing name waits for the folder while another
+  // thread adds a file to it).
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {  // not a file system without it
+    reason = SystemReason(errno);
+    unlink(temp.c_str());
+    return false;
+  }
   // rename() would replace a file the user cannot write to whenever the folder is writable. A
   // file with no write permission at all is read-only for everybody, root included, as a
   // read-only file is on Windows.
