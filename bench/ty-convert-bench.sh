@@ -2,29 +2,36 @@
 # ty-convert as a whole process, timed with hyperfine in one run against what it is compared with:
 #   - a 2048 x 2048 24-bit picture (8 palette colours, about 3 % pixels of no entry):
 #     ty-convert, against cp of the same file and against a Pillow script doing the same conversion;
-#   - 200 pictures of 512 x 512: ty-convert -j 1 against -j JOBS (default 2).
-# Prints each median and the ratios ty-convert/cp, Pillow/ty-convert and -j JOBS/-j 1. It asserts
-# nothing: the figures depend on the machine and on what else it does at the time.
+#   - 200 pictures of 512 x 512: ty-convert -j 1 against -j JOBS (default 2), and beside them
+#     ty-convert's reading and writing of the same files alone (bench/file-work), -j 1 and -j JOBS:
+#     how far the system's file work itself goes faster with JOBS pictures at a time.
+# Prints each median and the ratios ty-convert/cp, Pillow/ty-convert and -j JOBS/-j 1 (of ty-convert
+# and of the file work alone). It asserts nothing: the figures depend on the machine and on what
+# else it does at the time.
 #
 #   bench/ty-convert-bench.sh [PATH/TO/ty-convert]
 #
-# Without a path it uses build/native/bin/ty-convert and builds it first (cmake preset "native").
-# Environment: RUNS (runs per command, default 15), WARMUP (default 3), JOBS (default 2), KEEP=1
+# It builds ty_file_work (and, without a path, ty-convert) first with the cmake preset "native".
+# Environment: RUNS (runs per command and round, default 10), ROUNDS (default 5), WARMUP (default 3),
+# JOBS (default 2), KEEP=1
 # keeps the folder of pictures and outputs. Needs hyperfine and Debian's python3-pil
 # (scripts/setup.sh installs both).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-runs=${RUNS:-15}
+runs=${RUNS:-10}
 warmup=${WARMUP:-3}
+rounds=${ROUNDS:-5}
 jobs=${JOBS:-2}
 
+(cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target ty_file_work >/dev/null)
+fileWork=$root/build/native/bin/ty_file_work
 if [ $# -ge 1 ]; then
   tool=$(realpath "$1")
 else
   tool=$root/build/native/bin/ty-convert
-  (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target ty-convert >/dev/null)
+  (cd "$root" && cmake --build --preset native --target ty-convert >/dev/null)
 fi
 [ -x "$tool" ] || { echo "ty-convert-bench: no program at $tool" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "ty-convert-bench: hyperfine is missing (scripts/setup.sh installs it)" >&2; exit 2; }
@@ -59,33 +66,48 @@ mkdir -p j1 jn
 "$tool" -j "$jobs" -s TY.ini -o jn "${small[@]}"
 diff -rq j1 jn >/dev/null || { echo "ty-convert-bench: -j 1 and -j $jobs wrote different files" >&2; exit 1; }
 
-echo "Timing ($runs runs each, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown))..."
-# Each run starts without the outputs of the run before (--prepare, not timed): replacing a file
-# frees the old one's blocks, which on a file system mounted with online discard waits for the
-# disk, in cp as in ty-convert, and that is not the work of either program.
+echo "Timing ($rounds rounds of $runs runs each, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown))..."
+# The commands take turns in rounds, and each median is taken over all of a command's runs: the
+# machine's speed drifts over a minute, and a command timed only at its start or its end would be
+# compared with the others at another speed.
+# Each run starts without the outputs of the run before, and with nothing left to be written to the
+# disk (--prepare, not timed): replacing a file frees the old one's blocks, which on a file system
+# mounted with online discard waits for the disk, and the system writes out what a run wrote while
+# the next runs; neither is the work of the program that is timed.
 # No shell in between (-N); the program's path is quoted in case it holds spaces.
-hyperfine -N --warmup "$warmup" --runs "$runs" --export-json times.json --style basic \
-  --prepare "rm -f ty.txt" -n ty-convert "'$tool' -s TY.ini -o ty.txt big.bmp" \
-  --prepare "rm -f copy.bmp" -n cp "cp big.bmp copy.bmp" \
-  --prepare "rm -f pillow.txt" -n pillow "'$python' pillow_convert.py TY.ini big.bmp pillow.txt" \
-  --prepare "sh -c 'rm -rf j1 && mkdir j1'" -n j1 "'$tool' -j 1 -s TY.ini -o j1 ${small[*]}" \
-  --prepare "sh -c 'rm -rf jn && mkdir jn'" -n jn "'$tool' -j $jobs -s TY.ini -o jn ${small[*]}" >hyperfine.txt
+for ((round = 1; round <= rounds; ++round)); do
+  hyperfine -N --warmup "$warmup" --runs "$runs" --export-json "times$round.json" --style basic \
+    --prepare "sh -c 'rm -f ty.txt && sync'" -n ty-convert "'$tool' -s TY.ini -o ty.txt big.bmp" \
+    --prepare "sh -c 'rm -f copy.bmp && sync'" -n cp "cp big.bmp copy.bmp" \
+    --prepare "sh -c 'rm -f pillow.txt && sync'" -n pillow "'$python' pillow_convert.py TY.ini big.bmp pillow.txt" \
+    --prepare "sh -c 'rm -rf j1 && mkdir j1 && sync'" -n j1 "'$tool' -j 1 -s TY.ini -o j1 ${small[*]}" \
+    --prepare "sh -c 'rm -rf jn && mkdir jn && sync'" -n jn "'$tool' -j $jobs -s TY.ini -o jn ${small[*]}" \
+    --prepare "sh -c 'rm -rf f1 && mkdir f1 && sync'" -n f1 "'$fileWork' -j 1 -o f1 ${small[*]}" \
+    --prepare "sh -c 'rm -rf fn && mkdir fn && sync'" -n fn "'$fileWork' -j $jobs -o fn ${small[*]}" >>hyperfine.txt
+done
 
-"$python" - "$jobs" <<'EOF'
+"$python" - "$jobs" "$rounds" <<'EOF'
 import json
+import statistics
 import sys
 
-jobs = sys.argv[1]
-median = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
+jobs, rounds = sys.argv[1], int(sys.argv[2])
+times = {}
+for round in range(1, rounds + 1):
+    for result in json.load(open("times%d.json" % round))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+median = {command: statistics.median(values) for command, values in times.items()}
 rows = [
     ("ty-convert", "ty-convert -s TY.ini -o ty.txt big.bmp (2048 x 2048)"),
     ("cp", "cp big.bmp copy.bmp"),
     ("pillow", "Pillow script, same conversion"),
     ("j1", "ty-convert -j 1, 200 pictures of 512 x 512"),
     ("jn", "ty-convert -j %s, the same 200 pictures" % jobs),
+    ("f1", "their file work alone, -j 1"),
+    ("fn", "their file work alone, -j %s" % jobs),
 ]
 print()
-print("median times")
+print("median times (%d runs each)" % len(times["j1"]))
 for key, text in rows:
     print("  %9.1f ms  %s" % (median[key] * 1000, text))
 print()
@@ -93,4 +115,5 @@ print("ratios")
 print("  ty-convert / cp          %6.2f   (target: at most 2)" % (median["ty-convert"] / median["cp"]))
 print("  Pillow / ty-convert      %6.1f   (target: at least 20)" % (median["pillow"] / median["ty-convert"]))
 print("  -j %s / -j 1              %6.2f   (target: at most 0.6 with 2 processors)" % (jobs, median["jn"] / median["j1"]))
+print("  file work -j %s / -j 1    %6.2f   (the same reading and writing without converting)" % (jobs, median["fn"] / median["f1"]))
 EOF
