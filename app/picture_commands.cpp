@@ -29,9 +29,9 @@ void MainWindow::LoadImageClick() {
 }
 
 void MainWindow::OpenPicture(const std::wstring& path) {
-  BmpError refusal = BmpError::kNone;
+  PictureError refusal = PictureError::kNone;
   if (!LoadPicture(path, &refusal)) {
-    dialogs_.Tell(hwnd(), refusal == BmpError::kTooLarge ? kTooLarge : kLoadFailed, ui::MessageIcon::kError);
+    dialogs_.Tell(hwnd(), refusal == PictureError::kTooLarge ? kTooLarge : kLoadFailed, ui::MessageIcon::kError);
   }
   TrimWorkingSet();
 }
@@ -48,11 +48,11 @@ void MainWindow::FilesDropped(HDROP drop) {
   OpenPicture(path);
 }
 
-bool MainWindow::LoadPicture(const std::wstring& path, BmpError* refusal) {
+bool MainWindow::LoadPicture(const std::wstring& path, PictureError* refusal) {
   // One read: the picture that passed the test is the one kept.
-  BmpReadResult loaded = LoadPictureFile(path);
+  PictureReadResult loaded = LoadPictureFile(path);
   if (!loaded.ok() || loaded.image.Empty()) {
-    if (refusal) *refusal = loaded.ok() ? BmpError::kBadHeader : loaded.error;
+    if (refusal) *refusal = loaded.ok() ? PictureError::kBadHeader : loaded.error;
     return false;
   }
   UsePicture(std::move(loaded.image));

@@ -189,17 +189,17 @@ void SettingsWindow::SetDefaults() {
 void SettingsWindow::LoadSettings(const ConversionSettings& settings) {
   settings_ = settings;
   // A list index outside its list reads as its first item, so every list keeps a selection.
-  settings_.Colors_Numb = ColorCountForIndex(settings_.Colors_Numb) - kMinColorCount;
-  settings_.compression.Hor_Numb = FactorForIndex(settings_.compression.Hor_Numb) / 2 - 1;
-  settings_.compression.Ver_Numb = FactorForIndex(settings_.compression.Ver_Numb) / 2 - 1;
-  SendMessageW(ColorsNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.Colors_Numb), 0);
-  SetChecked(RarCheck, settings_.compression.Rar);
-  SetChecked(HorCheck, settings_.compression.Hor);
-  SendMessageW(HorNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.Hor_Numb), 0);
-  SetChecked(VerCheck, settings_.compression.Ver);
-  SendMessageW(VerNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.Ver_Numb), 0);
+  settings_.colorCountIndex = ColorCountForIndex(settings_.colorCountIndex) - kMinColorCount;
+  settings_.compression.horizontalFactorIndex = FactorForIndex(settings_.compression.horizontalFactorIndex) / 2 - 1;
+  settings_.compression.verticalFactorIndex = FactorForIndex(settings_.compression.verticalFactorIndex) / 2 - 1;
+  SendMessageW(ColorsNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.colorCountIndex), 0);
+  SetChecked(RarCheck, settings_.compression.shrink);
+  SetChecked(HorCheck, settings_.compression.horizontal);
+  SendMessageW(HorNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.horizontalFactorIndex), 0);
+  SetChecked(VerCheck, settings_.compression.vertical);
+  SendMessageW(VerNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.verticalFactorIndex), 0);
   RebuildNumberList();
-  if (settings_.compression.Rar) ApplyRarState();
+  if (settings_.compression.shrink) ApplyRarState();
 }
 
 void SettingsWindow::RebuildNumberList() {
@@ -272,11 +272,11 @@ void SettingsWindow::ApplyRarState() {
 
 void SettingsWindow::SyncCompression() {
   Compression& c = settings_.compression;
-  c.Rar = Checked(RarCheck);
-  c.Hor = Checked(HorCheck);
-  c.Ver = Checked(VerCheck);
-  c.Hor_Numb = static_cast<int>(SendMessageW(HorNumbList, CB_GETCURSEL, 0, 0));
-  c.Ver_Numb = static_cast<int>(SendMessageW(VerNumbList, CB_GETCURSEL, 0, 0));
+  c.shrink = Checked(RarCheck);
+  c.horizontal = Checked(HorCheck);
+  c.vertical = Checked(VerCheck);
+  c.horizontalFactorIndex = static_cast<int>(SendMessageW(HorNumbList, CB_GETCURSEL, 0, 0));
+  c.verticalFactorIndex = static_cast<int>(SendMessageW(VerNumbList, CB_GETCURSEL, 0, 0));
 }
 
 void SettingsWindow::CloseSettings(int result) {
@@ -300,7 +300,7 @@ void SettingsWindow::OnCommand(int id, int code) {
   switch (id) {
     case kColorsNumbListId:
       if (code == CBN_SELCHANGE) {
-        settings_.Colors_Numb = static_cast<int>(SendMessageW(ColorsNumbList, CB_GETCURSEL, 0, 0));
+        settings_.colorCountIndex = static_cast<int>(SendMessageW(ColorsNumbList, CB_GETCURSEL, 0, 0));
         RebuildNumberList();
       }
       break;

@@ -129,7 +129,7 @@ void BM_Reduce(benchmark::State& state) {
 void BM_ReadBmp(benchmark::State& state) {
   const std::vector<uint8_t>& file = TheFixture().bmpFile;
   for (auto _ : state) {
-    ty::BmpReadResult result = ty::ReadBmp(file.data(), file.size());
+    ty::PictureReadResult result = ty::ReadBmp(file.data(), file.size());
     if (!result.ok()) {
       state.SkipWithError("the reader refused the benchmark picture");
       break;

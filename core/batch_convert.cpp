@@ -87,12 +87,12 @@ ConvertResult ConvertToSavedText(const Image& picture, const ConversionSettings&
 }
 
 BandedResult ConvertBmpToSavedText(const uint8_t* data, size_t size, const ConversionSettings& settings,
-                                   std::string& bytes, BmpError& error) {
+                                   std::string& bytes, PictureError& error) {
   bytes.clear();
-  if (settings.compression.Rar) return BandedResult::kNeedsWholePicture;
+  if (settings.compression.shrink) return BandedResult::kNeedsWholePicture;
   BmpBands file;
   error = file.Open(data, size);
-  if (error != BmpError::kNone) return BandedResult::kRefused;
+  if (error != PictureError::kNone) return BandedResult::kRefused;
   if (!file.InBands()) return BandedResult::kNeedsWholePicture;
   ReserveSavedText(PictureSize{file.Width(), file.Height()}, bytes);
   BandsOfFile rows(file);

@@ -31,7 +31,7 @@ enum class BandedResult { kConverted, kRefused, kNeedsWholePicture };
 // file ReadBmp refuses; kNeedsWholePicture (nothing done) when the settings shrink the picture or
 // the file's rows are run-length compressed: ReadBmp and ConvertToSavedText convert those.
 BandedResult ConvertBmpToSavedText(const uint8_t* data, size_t size, const ConversionSettings& settings,
-                                   std::string& bytes, BmpError& error);
+                                   std::string& bytes, PictureError& error);
 
 // The first palette entry (0-based) among the first ColorCount() that a colour maps to, or -1.
 int MatchingEntry(uint32_t color, const ConversionSettings& settings);

@@ -336,27 +336,27 @@ bool FormatSupported(uint32_t bits, uint32_t compression) {
   }
 }
 
-BmpReadResult Fail(BmpError e) {
-  BmpReadResult r;
+PictureReadResult Fail(PictureError e) {
+  PictureReadResult r;
   r.error = e;
   return r;
 }
 
 }  // namespace
 
-std::string_view BmpErrorName(BmpError e) {
+std::string_view PictureErrorName(PictureError e) {
   switch (e) {
-    case BmpError::kNone:
+    case PictureError::kNone:
       return "none";
-    case BmpError::kTooShort:
+    case PictureError::kTooShort:
       return "too short";
-    case BmpError::kBadHeader:
+    case PictureError::kBadHeader:
       return "bad header";
-    case BmpError::kTruncated:
+    case PictureError::kTruncated:
       return "truncated";
-    case BmpError::kUnsupported:
+    case PictureError::kUnsupported:
       return "unsupported";
-    case BmpError::kTooLarge:
+    case PictureError::kTooLarge:
       return "too large";
   }
   return "unknown";
@@ -374,8 +374,8 @@ struct Parsed {
 
 // The checks of ReadBmp in their order, each refusal with its error; kNone and `out` filled in when
 // the pixels can be decoded.
-BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
-  if (data == nullptr || size < kFileHeaderSize) return BmpError::kTooShort;
+PictureError Parse(const uint8_t* data, size_t size, Parsed& out) {
+  if (data == nullptr || size < kFileHeaderSize) return PictureError::kTooShort;
 
   const bool hasFileHeader = data[0] == 'B' && data[1] == 'M';
   bool bfSizeSet = false;
@@ -391,8 +391,8 @@ BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
 
   ByteCursor info(data, size, infoStart);
   const uint32_t infoSize = info.U32();
-  if (!info.Ok()) return BmpError::kTruncated;
-  if (infoSize != kInfoHeaderSize && infoSize != kCoreHeaderSize) return BmpError::kBadHeader;
+  if (!info.Ok()) return PictureError::kTruncated;
+  if (infoSize != kInfoHeaderSize && infoSize != kCoreHeaderSize) return PictureError::kBadHeader;
 
   int64_t width = 0;
   int64_t signedHeight = 0;
@@ -419,31 +419,31 @@ BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
     clrUsed = info.U32();
     info.U32();  // biClrImportant
   }
-  if (!info.Ok()) return BmpError::kTruncated;
+  if (!info.Ok()) return PictureError::kTruncated;
 
-  if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) return BmpError::kBadHeader;
+  if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) return PictureError::kBadHeader;
   const bool topDown = signedHeight < 0;
   const uint64_t height = static_cast<uint64_t>(topDown ? -signedHeight : signedHeight);
 
-  if (!FormatSupported(bits, compression)) return BmpError::kUnsupported;
+  if (!FormatSupported(bits, compression)) return PictureError::kUnsupported;
   const bool rle = compression == kBiRle8 || compression == kBiRle4;
   // RLE data is shorter than the pixel array it stands for, so it is read only where the file header's
   // bfSize allows a short array; RLE pictures are bottom-up by definition.
-  if (rle && (topDown || !hasFileHeader || !bfSizeSet)) return BmpError::kUnsupported;
+  if (rle && (topDown || !hasFileHeader || !bfSizeSet)) return PictureError::kUnsupported;
 
   // An index of at most 8 bits can reach only 256 entries; a header claiming more (up to 2^32) is broken,
   // and is refused before anything is sized from it.
   uint64_t tableEntries = 0;
   if (bits <= 8) {
     tableEntries = clrUsed != 0 ? clrUsed : uint64_t{1} << bits;
-    if (tableEntries > kMaxTableEntries) return BmpError::kBadHeader;
+    if (tableEntries > kMaxTableEntries) return PictureError::kBadHeader;
   }
   const bool masked = compression == kBiBitfields;
 
-  if (uint64_t(width) * height > kMaxPicturePixels) return BmpError::kTooLarge;
+  if (uint64_t(width) * height > kMaxPicturePixels) return PictureError::kTooLarge;
   const uint64_t rowBytes64 = (uint64_t(width) * bits + 31) / 32 * 4;
   const uint64_t arrayBytes64 = rowBytes64 * height;
-  if (arrayBytes64 > std::numeric_limits<size_t>::max()) return BmpError::kTooLarge;
+  if (arrayBytes64 > std::numeric_limits<size_t>::max()) return PictureError::kTooLarge;
 
   const uint32_t entryBytes = infoSize == kCoreHeaderSize ? 3 : 4;
   const size_t tableStart = infoStart + infoSize;
@@ -453,22 +453,22 @@ BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
     // entries claimed gives a shorter table (its missing entries draw black); a larger one is skipped.
     // bfOffBits inside the headers or masks is refused: the pixels would overlap them, and no reading
     // of such a file gives its colours a meaning.
-    if (offBits < tableStart + (masked ? kMaskBytes : 0)) return BmpError::kBadHeader;
+    if (offBits < tableStart + (masked ? kMaskBytes : 0)) return PictureError::kBadHeader;
     tableEntries = std::min<uint64_t>(tableEntries, (offBits - tableStart) / entryBytes);
     if (offBits >= size) {
       // bfOffBits at or past the end: the file holds no pixel at all. That is a pixel array cut short
       // to nothing, which bfSize allows as any other (the picture is then black); the colour table or
       // the masks before it must still be in the file whole.
-      if (!bfSizeSet) return BmpError::kTruncated;
+      if (!bfSizeSet) return PictureError::kTruncated;
       const uint64_t tableBytes = masked ? kMaskBytes : tableEntries * entryBytes;
-      if (tableBytes > size - tableStart) return BmpError::kTruncated;
+      if (tableBytes > size - tableStart) return PictureError::kTruncated;
     }
     arrayStart = std::min<size_t>(offBits, size);
   } else {
     // A bare bitmap has no bfOffBits: its table must be complete and the pixels follow it at once. As for
     // every 16-, 24- and 32-bit picture, biClrUsed there claims no table (only the masks are read).
     const uint64_t tableBytes = masked ? kMaskBytes : tableEntries * entryBytes;
-    if (tableBytes > size - tableStart) return BmpError::kTruncated;
+    if (tableBytes > size - tableStart) return PictureError::kTruncated;
     arrayStart = tableStart + static_cast<size_t>(tableBytes);
   }
 
@@ -487,7 +487,7 @@ BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
     const uint32_t blueMask = masks.U32();
     if (!MakeChannel(redMask, 0, format.red) || !MakeChannel(greenMask, 8, format.green) ||
         !MakeChannel(blueMask, 16, format.blue)) {
-      return BmpError::kUnsupported;
+      return PictureError::kUnsupported;
     }
   } else if (bits == 16) {
     MakeChannel(0x7C00, 0, format.red);
@@ -501,7 +501,7 @@ BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
   // at that size would lose the picture's last pixels.
   const size_t arrayBytes = static_cast<size_t>(arrayBytes64);
   const size_t held = rle ? size - arrayStart : std::min(size - arrayStart, arrayBytes);
-  if (held < arrayBytes && !(hasFileHeader && bfSizeSet)) return BmpError::kTruncated;
+  if (held < arrayBytes && !(hasFileHeader && bfSizeSet)) return PictureError::kTruncated;
 
   Layout& layout = out.layout;
   layout.width = static_cast<uint32_t>(width);
@@ -512,7 +512,7 @@ BmpError Parse(const uint8_t* data, size_t size, Parsed& out) {
   layout.arrayBytes = held;
   out.rle = rle;
   out.masked = masked;
-  return BmpError::kNone;
+  return PictureError::kNone;
 }
 
 
@@ -574,17 +574,17 @@ void DecodeBand(const Parsed& p, uint32_t first, uint32_t count, uint32_t* dst, 
 
 }  // namespace
 
-BmpReadResult ReadBmp(const uint8_t* data, size_t size) {
+PictureReadResult ReadBmp(const uint8_t* data, size_t size) {
   Parsed parsed;
-  if (const BmpError error = Parse(data, size, parsed); error != BmpError::kNone) return Fail(error);
+  if (const PictureError error = Parse(data, size, parsed); error != PictureError::kNone) return Fail(error);
   const Layout& layout = parsed.layout;
 
   // kMaxPicturePixels still allows half a gigabyte, more than a 32-bit process may find in one piece.
-  BmpReadResult result;
+  PictureReadResult result;
   try {
     result.image.pixels.assign(size_t{layout.width} * layout.height, 0);
   } catch (const std::bad_alloc&) {
-    return Fail(BmpError::kTooLarge);
+    return Fail(PictureError::kTooLarge);
   }
   Image& img = result.image;
   img.width = static_cast<int32_t>(layout.width);
@@ -607,17 +607,17 @@ struct BmpBands::Parts : Parsed {};
 BmpBands::BmpBands() : parts_(new Parts) {}
 BmpBands::~BmpBands() = default;
 
-BmpError BmpBands::Open(const uint8_t* data, size_t size) {
+PictureError BmpBands::Open(const uint8_t* data, size_t size) {
   *parts_ = Parts{};
   error_ = Parse(data, size, *parts_);
   return error_;
 }
 
-int32_t BmpBands::Width() const { return error_ == BmpError::kNone ? static_cast<int32_t>(parts_->layout.width) : 0; }
+int32_t BmpBands::Width() const { return error_ == PictureError::kNone ? static_cast<int32_t>(parts_->layout.width) : 0; }
 int32_t BmpBands::Height() const {
-  return error_ == BmpError::kNone ? static_cast<int32_t>(parts_->layout.height) : 0;
+  return error_ == PictureError::kNone ? static_cast<int32_t>(parts_->layout.height) : 0;
 }
-bool BmpBands::InBands() const { return error_ == BmpError::kNone && !parts_->rle; }
+bool BmpBands::InBands() const { return error_ == PictureError::kNone && !parts_->rle; }
 
 void BmpBands::Decode(int32_t first, int32_t count, uint32_t* dst) const {
   if (!InBands() || first < 0 || count <= 0 || uint64_t(first) + uint64_t(count) > parts_->layout.height) return;

@@ -14,7 +14,7 @@ namespace ty {
 // allocation, so a hostile header cannot make the reader ask for gigabytes.
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 27;  // 134,217,728 (e.g. 16384 x 8192)
 
-enum class BmpError {
+enum class PictureError {
   kNone = 0,
   kTooShort,     // fewer than 14 bytes
   kBadHeader,    // info-header size other than 40 or 12; width <= 0; height 0 or INT_MIN; a colour table
@@ -28,18 +28,18 @@ enum class BmpError {
   kTooLarge,     // more than kMaxPicturePixels pixels, or more memory than the process can get
 };
 
-std::string_view BmpErrorName(BmpError e);
+std::string_view PictureErrorName(PictureError e);
 
-struct BmpReadResult {
+struct PictureReadResult {
   Image image;  // empty unless error == kNone
-  BmpError error = BmpError::kNone;
-  bool ok() const { return error == BmpError::kNone; }
+  PictureError error = PictureError::kNone;
+  bool ok() const { return error == PictureError::kNone; }
 };
 
 // Decodes the bytes of a whole BMP file (with or without its 14-byte file header) into pixels as
 // 0x00BBGGRR, top row first. Pixels the file does not give (a pixel array cut short behind a non-zero
 // bfSize, RLE data that skips or stops early, indices past the colour table) are black (0).
-BmpReadResult ReadBmp(const uint8_t* data, size_t size);
+PictureReadResult ReadBmp(const uint8_t* data, size_t size);
 
 // The same reading a band of rows at a time, for a converter that never needs the whole picture in
 // memory. Open checks the header exactly as ReadBmp does and gives the same error; Decode then gives
@@ -53,7 +53,7 @@ class BmpBands {
   BmpBands(const BmpBands&) = delete;
   BmpBands& operator=(const BmpBands&) = delete;
 
-  BmpError Open(const uint8_t* data, size_t size);
+  PictureError Open(const uint8_t* data, size_t size);
   int32_t Width() const;   // 0 unless opened without an error
   int32_t Height() const;
   bool InBands() const;
@@ -64,7 +64,7 @@ class BmpBands {
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
-  BmpError error_ = BmpError::kTooShort;
+  PictureError error_ = PictureError::kTooShort;
 };
 
 }  // namespace ty

@@ -75,7 +75,7 @@ MadeSettings MakeSettings(const std::vector<ColorUse>& colours, const std::strin
   }
 
   for (size_t i = 0; i < entries.size(); ++i) settings.palette[i] = entries[i];
-  settings.Colors_Numb = std::max<int>(static_cast<int>(entries.size()), kMinColorCount) - kMinColorCount;
+  settings.colorCountIndex = std::max<int>(static_cast<int>(entries.size()), kMinColorCount) - kMinColorCount;
   WriteSettings(profile, options, settings);
   made.iniText = document.Text();
   return made;

@@ -74,7 +74,7 @@ Image Reduce(const Image& source, int32_t width, int32_t height) {
 }
 
 const Image& WorkingPicture(const Image& loaded, const Compression& compression, Image& reduced) {
-  if (!compression.Rar) return loaded;
+  if (!compression.shrink) return loaded;
   const PictureSize size = WorkingSize(compression, loaded.width, loaded.height);
   reduced = Reduce(loaded, size.width, size.height);
   return reduced;

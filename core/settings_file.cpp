@@ -81,7 +81,7 @@ void Exchange(Access& ini, AppOptions& options, ConversionSettings& settings) {
   options.ShowParWinErr = ini.Switch("ShowParWinErr", options.ShowParWinErr);
 
   ini.Section("COLORS");
-  settings.Colors_Numb = ini.ListIndex("Colors_Numb", settings.Colors_Numb, kColorCountItems);
+  settings.colorCountIndex = ini.ListIndex("Colors_Numb", settings.colorCountIndex, kColorCountItems);
   for (int n = 1; n <= kPaletteSize; ++n) {
     ColorEntry& entry = settings.palette[static_cast<size_t>(n - 1)];
     entry.Color = ini.Colour(ColorKey(n), entry.Color);
@@ -90,11 +90,11 @@ void Exchange(Access& ini, AppOptions& options, ConversionSettings& settings) {
 
   ini.Section("IMAGERAR");
   Compression& compression = settings.compression;
-  compression.Rar = ini.Switch("Rar", compression.Rar);
-  compression.Hor = ini.Switch("Hor", compression.Hor);
-  compression.Hor_Numb = ini.ListIndex("Hor_Numb", compression.Hor_Numb, kFactorItems);
-  compression.Ver = ini.Switch("Ver", compression.Ver);
-  compression.Ver_Numb = ini.ListIndex("Ver_Numb", compression.Ver_Numb, kFactorItems);
+  compression.shrink = ini.Switch("Rar", compression.shrink);
+  compression.horizontal = ini.Switch("Hor", compression.horizontal);
+  compression.horizontalFactorIndex = ini.ListIndex("Hor_Numb", compression.horizontalFactorIndex, kFactorItems);
+  compression.vertical = ini.Switch("Ver", compression.vertical);
+  compression.verticalFactorIndex = ini.ListIndex("Ver_Numb", compression.verticalFactorIndex, kFactorItems);
 }
 
 // The bytes a profile reader may trim off the ends of a value; the no-break space is one of them

@@ -9,7 +9,7 @@ int IndexOrFirst(int index, int itemCount) { return index >= 0 && index < itemCo
 }  // namespace
 
 void SetDefaults(ConversionSettings& settings) {
-  settings.Colors_Numb = 0;
+  settings.colorCountIndex = 0;
   for (ColorEntry& entry : settings.palette) entry = ColorEntry{};
   settings.palette[0] = ColorEntry{0x000000, "\xA7"};  // the section sign in code page 1251
   settings.palette[1] = ColorEntry{0xFFFFFF, "_"};
@@ -22,24 +22,24 @@ ConversionSettings DefaultSettings() {
   return settings;
 }
 
-int ColorCountForIndex(int colorsNumb) { return IndexOrFirst(colorsNumb, kColorCountItems) + kMinColorCount; }
+int ColorCountForIndex(int index) { return IndexOrFirst(index, kColorCountItems) + kMinColorCount; }
 
 int FactorForIndex(int factorIndex) { return 2 * (IndexOrFirst(factorIndex, kFactorItems) + 1); }
 
-int ColorCount(const ConversionSettings& settings) { return ColorCountForIndex(settings.Colors_Numb); }
+int ColorCount(const ConversionSettings& settings) { return ColorCountForIndex(settings.colorCountIndex); }
 
-int HorizontalFactor(const Compression& compression) { return FactorForIndex(compression.Hor_Numb); }
+int HorizontalFactor(const Compression& compression) { return FactorForIndex(compression.horizontalFactorIndex); }
 
-int VerticalFactor(const Compression& compression) { return FactorForIndex(compression.Ver_Numb); }
+int VerticalFactor(const Compression& compression) { return FactorForIndex(compression.verticalFactorIndex); }
 
 bool CompressionMisconfigured(const Compression& compression) {
-  return compression.Rar && !compression.Hor && !compression.Ver;
+  return compression.shrink && !compression.horizontal && !compression.vertical;
 }
 
 PictureSize WorkingSize(const Compression& compression, int32_t width, int32_t height) {
   PictureSize size{width, height};
-  if (compression.Rar && compression.Hor) size.width = width / HorizontalFactor(compression);
-  if (compression.Rar && compression.Ver) size.height = height / VerticalFactor(compression);
+  if (compression.shrink && compression.horizontal) size.width = width / HorizontalFactor(compression);
+  if (compression.shrink && compression.vertical) size.height = height / VerticalFactor(compression);
   return size;
 }
 

@@ -22,11 +22,11 @@ struct ColorEntry {
 using Palette = std::array<ColorEntry, kPaletteSize>;
 
 struct Compression {
-  bool Rar = false;  // shrink the picture before converting it
-  bool Hor = false;
-  int Hor_Numb = 0;  // index into FactorList
-  bool Ver = false;
-  int Ver_Numb = 0;  // index into FactorList
+  bool shrink = false;  // shrink the picture before converting it
+  bool horizontal = false;
+  int horizontalFactorIndex = 0;  // index into FactorList
+  bool vertical = false;
+  int verticalFactorIndex = 0;  // index into FactorList
 };
 
 // The texts of both factor lists; index k stands for the factor 2 * (k + 1).
@@ -35,7 +35,7 @@ inline constexpr std::array<std::string_view, 8> FactorList = {"x2",  "x4",  "x6
 inline constexpr int kFactorItems = static_cast<int>(FactorList.size());
 
 struct ConversionSettings {
-  int Colors_Numb = 0;  // index into the colour-count list "2" ... "50"
+  int colorCountIndex = 0;  // index into the colour-count list "2" ... "50"
   Palette palette;
   Compression compression;
 };
@@ -46,11 +46,11 @@ ConversionSettings DefaultSettings();
 
 // An index outside its list (a hand-edited settings file can hold one) reads as index 0, so a
 // reader never sees a colour count below 2 or a factor of 0.
-int ColorCountForIndex(int colorsNumb);
+int ColorCountForIndex(int index);
 int FactorForIndex(int factorIndex);
 
 int ColorCount(const ConversionSettings& settings);    // 2 ... 50
-int HorizontalFactor(const Compression& compression);  // 2 ... 16, whether or not Hor is on
+int HorizontalFactor(const Compression& compression);  // 2 ... 16, whether or not that direction is on
 int VerticalFactor(const Compression& compression);
 
 // Compression switched on without a direction: a conversion refuses to run.

@@ -12,31 +12,31 @@ namespace {
 // longer is not looked at.
 constexpr uint64_t kMaxFileBytes = kMaxPicturePixels * 4 + (1u << 20);
 
-BmpReadResult Refused(BmpError error) {
-  BmpReadResult result;
+PictureReadResult Refused(PictureError error) {
+  PictureReadResult result;
   result.error = error;
   return result;
 }
 
 }  // namespace
 
-BmpReadResult LoadPictureFile(const std::wstring& path) {
+PictureReadResult LoadPictureFile(const std::wstring& path) {
   // Shared for reading only: nobody can shorten the file while its bytes are mapped.
   ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> file(CreateFileW(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return Refused(BmpError::kTruncated);
+  if (file.get() == INVALID_HANDLE_VALUE) return Refused(PictureError::kTruncated);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 14) return Refused(BmpError::kTooShort);
-  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return Refused(BmpError::kTooLarge);
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 14) return Refused(PictureError::kTooShort);
+  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return Refused(PictureError::kTooLarge);
 
   // The file is mapped rather than copied: the decoded picture is then the only large block of
   // memory a load needs.
   ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> mapping(
       CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return Refused(BmpError::kTruncated);
+  if (!mapping) return Refused(PictureError::kTruncated);
   const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
-  if (!view) return Refused(BmpError::kTooLarge);  // no room in the address space
-  BmpReadResult result = ReadBmp(static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart));
+  if (!view) return Refused(PictureError::kTooLarge);  // no room in the address space
+  PictureReadResult result = ReadBmp(static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart));
   UnmapViewOfFile(view);
   return result;
 }

@@ -9,6 +9,6 @@ namespace ty {
 
 // Reads the whole file and decodes it; a file that cannot be opened or read is refused like
 // a damaged one.
-BmpReadResult LoadPictureFile(const std::wstring& path);
+PictureReadResult LoadPictureFile(const std::wstring& path);
 
 }  // namespace ty

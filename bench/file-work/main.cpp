@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       ty::tool::FileBytes file;
       std::string reason;
       ty::BmpBands header;
-      if (!file.Open(pictures[i], reason) || header.Open(file.data(), file.size()) != ty::BmpError::kNone) {
+      if (!file.Open(pictures[i], reason) || header.Open(file.data(), file.size()) != ty::PictureError::kNone) {
         std::fprintf(stderr, "%s: not read\n", pictures[i].string().c_str());
         failed = true;
         continue;

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   }
 
   ty::ConversionSettings settings = ty::DefaultSettings();
-  settings.Colors_Numb = 6;  // eight entries
+  settings.colorCountIndex = 6;  // eight entries
   for (int i = 0; i < 8; ++i) {
     settings.palette[static_cast<size_t>(i)].Color = colors[i];
     settings.palette[static_cast<size_t>(i)].Symbol = std::string(1, static_cast<char>('a' + i));

@@ -51,7 +51,7 @@ std::vector<std::pair<std::string, ConversionSettings>> SettingsFor(const Image&
   const std::vector<ColorUse> uses = CountColors(picture);
   auto palette = [&](int count, auto symbol) {
     ConversionSettings settings = DefaultSettings();
-    settings.Colors_Numb = count - kMinColorCount;
+    settings.colorCountIndex = count - kMinColorCount;
     for (int i = 0; i < count; ++i) {
       ColorEntry& entry = settings.palette[static_cast<size_t>(i)];
       entry.Color = uses.empty() ? 0 : uses[static_cast<size_t>(i) % uses.size()].color;
@@ -72,11 +72,11 @@ TEST(BandedConversion, GivesTheBytesOfTheWholePicture) {
   size_t converted = 0;
   for (const auto& [name, file] : Files()) {
     SCOPED_TRACE(name);
-    const BmpReadResult read = ReadBmp(file.data(), file.size());
+    const PictureReadResult read = ReadBmp(file.data(), file.size());
     for (const auto& [palette, settings] : SettingsFor(read.image)) {
       SCOPED_TRACE(palette);
       std::string bytes = "left over";
-      BmpError error = BmpError::kNone;
+      PictureError error = PictureError::kNone;
       const BandedResult result = ConvertBmpToSavedText(file.data(), file.size(), settings, bytes, error);
       if (!read.ok()) {
         EXPECT_EQ(result, BandedResult::kRefused);
@@ -109,8 +109,8 @@ TEST(BandedConversion, LeavesShrinkingAndRunLengthRowsToTheWholePicture) {
   const std::vector<uint8_t> runLength =
       testing::WriteBmpRle(4, 2, 8, {Rgb(0, 0, 0), Rgb(255, 255, 255)}, {4, 1, 0, 0, 4, 0, 0, 1});
   ConversionSettings shrinking = DefaultSettings();
-  shrinking.compression.Rar = true;
-  shrinking.compression.Hor = true;
+  shrinking.compression.shrink = true;
+  shrinking.compression.horizontal = true;
   const struct {
     const char* name;
     const std::vector<uint8_t>& file;
@@ -125,7 +125,7 @@ TEST(BandedConversion, LeavesShrinkingAndRunLengthRowsToTheWholePicture) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(ReadBmp(c.file.data(), c.file.size()).ok());
     std::string bytes;
-    BmpError error = BmpError::kNone;
+    PictureError error = PictureError::kNone;
     EXPECT_EQ(ConvertBmpToSavedText(c.file.data(), c.file.size(), c.settings, bytes, error), c.expected);
     EXPECT_EQ(bytes.empty(), c.expected != BandedResult::kConverted);
   }

@@ -47,7 +47,7 @@ using testing::WriteBmp;
 using testing::WriteBmpIndexed;
 using testing::WriteBmpRle;
 
-BmpReadResult Decode(const std::vector<uint8_t>& bytes) { return ReadBmp(bytes.data(), bytes.size()); }
+PictureReadResult Decode(const std::vector<uint8_t>& bytes) { return ReadBmp(bytes.data(), bytes.size()); }
 
 // Distinct colours, none of them black, so a pixel the reader leaves unset is told apart from any entry.
 uint32_t TestColour(uint32_t i) { return Rgb(i & 0xFF, 255 - (i & 0xFF), (i * 7 + 1) & 0xFF); }
@@ -125,19 +125,19 @@ std::vector<uint8_t> CorpusFile(const std::string& name) {
 
 Image CorpusPicture(const std::string& name) {
   const std::vector<uint8_t> bytes = CorpusFile(name);
-  BmpReadResult r = Decode(bytes);
-  EXPECT_TRUE(r.ok()) << name << ": " << BmpErrorName(r.error) << " (" << bytes.size() << " bytes read)";
+  PictureReadResult r = Decode(bytes);
+  EXPECT_TRUE(r.ok()) << name << ": " << PictureErrorName(r.error) << " (" << bytes.size() << " bytes read)";
   return r.image;
 }
 
 struct CorpusCase {
   const char* file;
-  BmpError expected;
+  PictureError expected;
 };
 
 void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.file; }
 
-constexpr BmpError kLoads = BmpError::kNone;
+constexpr PictureError kLoads = PictureError::kNone;
 
 // Every corpus file and what the reader does with it.
 const CorpusCase kCorpus[] = {
@@ -154,8 +154,8 @@ const CorpusCase kCorpus[] = {
     {"g/pal8os2.bmp", kLoads},
     {"g/pal8rle.bmp", kLoads},
     {"g/pal8topdown.bmp", kLoads},
-    {"g/pal8v4.bmp", BmpError::kBadHeader},  // 108-byte header
-    {"g/pal8v5.bmp", BmpError::kBadHeader},  // 124-byte header
+    {"g/pal8v4.bmp", PictureError::kBadHeader},  // 108-byte header
+    {"g/pal8v5.bmp", PictureError::kBadHeader},  // 124-byte header
     {"g/pal8w124.bmp", kLoads},
     {"g/pal8w125.bmp", kLoads},
     {"g/pal8w126.bmp", kLoads},
@@ -168,53 +168,53 @@ const CorpusCase kCorpus[] = {
     {"g/rgb32.bmp", kLoads},
     {"g/rgb32bf.bmp", kLoads},
     {"g/rgb32bfdef.bmp", kLoads},
-    {"q/pal1huffmsb.bmp", BmpError::kBadHeader},  // 64-byte OS/2 2.x header
+    {"q/pal1huffmsb.bmp", PictureError::kBadHeader},  // 64-byte OS/2 2.x header
     {"q/pal1p1.bmp", kLoads},
-    {"q/pal2.bmp", BmpError::kUnsupported},  // 2 bits per pixel
-    {"q/pal2color.bmp", BmpError::kUnsupported},
+    {"q/pal2.bmp", PictureError::kUnsupported},  // 2 bits per pixel
+    {"q/pal2color.bmp", PictureError::kUnsupported},
     {"q/pal4rlecut.bmp", kLoads},
     {"q/pal4rletrns.bmp", kLoads},
     {"q/pal8offs.bmp", kLoads},
     {"q/pal8os2-hs.bmp", kLoads},
     {"q/pal8os2-sz.bmp", kLoads},
     {"q/pal8os2sp.bmp", kLoads},
-    {"q/pal8os2v2-16.bmp", BmpError::kBadHeader},
+    {"q/pal8os2v2-16.bmp", PictureError::kBadHeader},
     {"q/pal8os2v2-40sz.bmp", kLoads},
-    {"q/pal8os2v2-sz.bmp", BmpError::kBadHeader},
-    {"q/pal8os2v2.bmp", BmpError::kBadHeader},
-    {"q/pal8oversizepal.bmp", BmpError::kBadHeader},  // claims 300 colour-table entries
+    {"q/pal8os2v2-sz.bmp", PictureError::kBadHeader},
+    {"q/pal8os2v2.bmp", PictureError::kBadHeader},
+    {"q/pal8oversizepal.bmp", PictureError::kBadHeader},  // claims 300 colour-table entries
     {"q/pal8rlecut.bmp", kLoads},
     {"q/pal8rletrns.bmp", kLoads},
     {"q/rgb16-231.bmp", kLoads},
     {"q/rgb16-3103.bmp", kLoads},
     {"q/rgb16faketrns.bmp", kLoads},
-    {"q/rgb24jpeg.bmp", BmpError::kBadHeader},
+    {"q/rgb24jpeg.bmp", PictureError::kBadHeader},
     {"q/rgb24largepal.bmp", kLoads},
-    {"q/rgb24png.bmp", BmpError::kBadHeader},
-    {"q/rgb24rle24.bmp", BmpError::kBadHeader},
+    {"q/rgb24png.bmp", PictureError::kBadHeader},
+    {"q/rgb24rle24.bmp", PictureError::kBadHeader},
     {"q/rgb32-111110.bmp", kLoads},
     {"q/rgb32-7187.bmp", kLoads},
-    {"q/rgb32-xbgr.bmp", BmpError::kBadHeader},
+    {"q/rgb32-xbgr.bmp", PictureError::kBadHeader},
     {"q/rgb32fakealpha.bmp", kLoads},
-    {"q/rgb32h52.bmp", BmpError::kBadHeader},
-    {"q/rgba16-1924.bmp", BmpError::kBadHeader},
-    {"q/rgba16-4444.bmp", BmpError::kBadHeader},
-    {"q/rgba16-5551.bmp", BmpError::kBadHeader},
-    {"q/rgba32-1.bmp", BmpError::kBadHeader},
-    {"q/rgba32-1010102.bmp", BmpError::kBadHeader},
-    {"q/rgba32-2.bmp", BmpError::kBadHeader},
-    {"q/rgba32-61754.bmp", BmpError::kBadHeader},
-    {"q/rgba32-81284.bmp", BmpError::kBadHeader},
-    {"q/rgba32abf.bmp", BmpError::kUnsupported},  // BI_ALPHABITFIELDS
-    {"q/rgba32h56.bmp", BmpError::kBadHeader},
-    {"q/rgba64.bmp", BmpError::kUnsupported},
-    {"b/badbitcount.bmp", BmpError::kUnsupported},
+    {"q/rgb32h52.bmp", PictureError::kBadHeader},
+    {"q/rgba16-1924.bmp", PictureError::kBadHeader},
+    {"q/rgba16-4444.bmp", PictureError::kBadHeader},
+    {"q/rgba16-5551.bmp", PictureError::kBadHeader},
+    {"q/rgba32-1.bmp", PictureError::kBadHeader},
+    {"q/rgba32-1010102.bmp", PictureError::kBadHeader},
+    {"q/rgba32-2.bmp", PictureError::kBadHeader},
+    {"q/rgba32-61754.bmp", PictureError::kBadHeader},
+    {"q/rgba32-81284.bmp", PictureError::kBadHeader},
+    {"q/rgba32abf.bmp", PictureError::kUnsupported},  // BI_ALPHABITFIELDS
+    {"q/rgba32h56.bmp", PictureError::kBadHeader},
+    {"q/rgba64.bmp", PictureError::kUnsupported},
+    {"b/badbitcount.bmp", PictureError::kUnsupported},
     {"b/badbitssize.bmp", kLoads},
     {"b/baddens1.bmp", kLoads},
     {"b/baddens2.bmp", kLoads},
     {"b/badfilesize.bmp", kLoads},
-    {"b/badheadersize.bmp", BmpError::kBadHeader},
-    {"b/badpalettesize.bmp", BmpError::kBadHeader},
+    {"b/badheadersize.bmp", PictureError::kBadHeader},
+    {"b/badpalettesize.bmp", PictureError::kBadHeader},
     {"b/badplanes.bmp", kLoads},
     {"b/badrle.bmp", kLoads},
     {"b/badrle4.bmp", kLoads},
@@ -222,13 +222,13 @@ const CorpusCase kCorpus[] = {
     {"b/badrle4ter.bmp", kLoads},
     {"b/badrlebis.bmp", kLoads},
     {"b/badrleter.bmp", kLoads},
-    {"b/badwidth.bmp", BmpError::kBadHeader},
+    {"b/badwidth.bmp", PictureError::kBadHeader},
     {"b/pal8badindex.bmp", kLoads},
-    {"b/reallybig.bmp", BmpError::kTooLarge},
+    {"b/reallybig.bmp", PictureError::kTooLarge},
     {"b/rgb16-880.bmp", kLoads},
-    {"b/rletopdown.bmp", BmpError::kUnsupported},
+    {"b/rletopdown.bmp", PictureError::kUnsupported},
     {"b/shortfile.bmp", kLoads},
-    {"x/ba-bm.bmp", BmpError::kBadHeader},
+    {"x/ba-bm.bmp", PictureError::kBadHeader},
 };
 
 class BmpCorpus : public ::testing::TestWithParam<CorpusCase> {};
@@ -236,8 +236,8 @@ class BmpCorpus : public ::testing::TestWithParam<CorpusCase> {};
 TEST_P(BmpCorpus, GivesTheListedOutcome) {
   const std::vector<uint8_t> bytes = CorpusFile(GetParam().file);
   ASSERT_FALSE(bytes.empty()) << "missing corpus file";
-  const BmpReadResult r = Decode(bytes);
-  EXPECT_EQ(r.error, GetParam().expected) << BmpErrorName(r.error);
+  const PictureReadResult r = Decode(bytes);
+  EXPECT_EQ(r.error, GetParam().expected) << PictureErrorName(r.error);
   if (GetParam().expected == kLoads) {
     EXPECT_GT(r.image.width, 0);
     EXPECT_GT(r.image.height, 0);
@@ -540,8 +540,8 @@ TEST_P(BmpFormats, DecodeTheWrittenPicture) {
     for (const auto& [width, height] : kSizes) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (topDown ? " top-down" : ""));
       const auto [file, expected] = WriteTestPicture(c, width, height, topDown);
-      const BmpReadResult r = Decode(file);
-      ASSERT_TRUE(r.ok()) << BmpErrorName(r.error);
+      const PictureReadResult r = Decode(file);
+      ASSERT_TRUE(r.ok()) << PictureErrorName(r.error);
       ExpectSamePicture(r.image, expected);
     }
   }
@@ -566,8 +566,8 @@ TEST(BmpWideRows, DecodeWholeAndCutShort) {
         SCOPED_TRACE(std::string(name) + " " + std::to_string(size.width) + "x" +
                      std::to_string(size.height) + (topDown ? " top-down" : ""));
         auto [file, expected] = WriteTestPicture(c, size.width, size.height, topDown);
-        const BmpReadResult whole = Decode(file);
-        ASSERT_TRUE(whole.ok()) << BmpErrorName(whole.error);
+        const PictureReadResult whole = Decode(file);
+        ASSERT_TRUE(whole.ok()) << PictureErrorName(whole.error);
         ExpectSamePicture(whole.image, expected);
         if (!c.fileHeader) continue;
 
@@ -582,8 +582,8 @@ TEST(BmpWideRows, DecodeWholeAndCutShort) {
             if (!PixelHeld(storedRow, x, rowBytes, c.bits, kept)) expected.Row(y)[x] = 0;
           }
         }
-        const BmpReadResult cut = Decode(file);
-        ASSERT_TRUE(cut.ok()) << BmpErrorName(cut.error);
+        const PictureReadResult cut = Decode(file);
+        ASSERT_TRUE(cut.ok()) << PictureErrorName(cut.error);
         ExpectSamePicture(cut.image, expected);
       }
     }
@@ -679,8 +679,8 @@ TEST(BmpChannels, RawPixelsGiveTheirColours) {
     f.compression = c.bitfields ? kBiBitfields : kBiRgb;
     const std::vector<uint8_t> table =
         c.bitfields ? MaskTable(c.masks[0], c.masks[1], c.masks[2]) : std::vector<uint8_t>{};
-    const BmpReadResult r = Decode(WriteBmp(f, table, raw));
-    ASSERT_TRUE(r.ok()) << BmpErrorName(r.error);
+    const PictureReadResult r = Decode(WriteBmp(f, table, raw));
+    ASSERT_TRUE(r.ok()) << PictureErrorName(r.error);
     ExpectSamePicture(r.image, MakeImage(width, 2, colours));
   }
 }
@@ -727,15 +727,15 @@ TEST(BmpTruncation, ShortPixelArrayLoadsOnlyWithBfSize) {
           if (!PixelHeld(storedRow, x, rowBytes, c.bits, kept)) expected.Row(y)[x] = 0;
         }
       }
-      const BmpReadResult withBfSize = Decode(AssembleBmp(f, table, pixelArray));
-      ASSERT_TRUE(withBfSize.ok()) << BmpErrorName(withBfSize.error);
+      const PictureReadResult withBfSize = Decode(AssembleBmp(f, table, pixelArray));
+      ASSERT_TRUE(withBfSize.ok()) << PictureErrorName(withBfSize.error);
       ExpectSamePicture(withBfSize.image, expected);
 
       f.zeroBfSize = true;
-      EXPECT_EQ(Decode(AssembleBmp(f, table, pixelArray)).error, BmpError::kTruncated);
+      EXPECT_EQ(Decode(AssembleBmp(f, table, pixelArray)).error, PictureError::kTruncated);
       f.zeroBfSize = false;
       f.fileHeader = false;
-      EXPECT_EQ(Decode(AssembleBmp(f, table, pixelArray)).error, BmpError::kTruncated);
+      EXPECT_EQ(Decode(AssembleBmp(f, table, pixelArray)).error, PictureError::kTruncated);
     }
   }
 }
@@ -784,12 +784,12 @@ TEST(BmpTruncation, AnArrayBeginningAtOrPastTheEndLoadsBlackOnlyWithBfSize) {
                                              : 0xFFFFFFFFu;
     const std::vector<uint8_t> file = AssembleBmp(f, c.table, {});
     ASSERT_EQ(file.size(), fileSize);
-    const BmpReadResult result = Decode(file);
+    const PictureReadResult result = Decode(file);
     if (c.loads) {
-      ASSERT_TRUE(result.ok()) << BmpErrorName(result.error);
+      ASSERT_TRUE(result.ok()) << PictureErrorName(result.error);
       ExpectSamePicture(result.image, MakeImage(5, 3, std::vector<uint32_t>(15, 0)));
     } else {
-      EXPECT_EQ(result.error, BmpError::kTruncated);
+      EXPECT_EQ(result.error, PictureError::kTruncated);
     }
   }
 }
@@ -844,8 +844,8 @@ TEST(BmpRle, StreamsDecodeToTheirPictures) {
         expected.pixels.push_back(index < palette.size() ? palette[index] : 0);
       }
     }
-    const BmpReadResult r = Decode(WriteBmpRle(width, height, c.bits, palette, stream));
-    ASSERT_TRUE(r.ok()) << BmpErrorName(r.error);
+    const PictureReadResult r = Decode(WriteBmpRle(width, height, c.bits, palette, stream));
+    ASSERT_TRUE(r.ok()) << PictureErrorName(r.error);
     ExpectSamePicture(r.image, expected);
   }
 }
@@ -913,8 +913,8 @@ TEST(BmpHeaderVariants, LoadWithTheirPicture) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BmpReadResult r = Decode(c.file);
-    ASSERT_TRUE(r.ok()) << BmpErrorName(r.error);
+    const PictureReadResult r = Decode(c.file);
+    ASSERT_TRUE(r.ok()) << PictureErrorName(r.error);
     ExpectSamePicture(r.image, MakeImage(4, 1, c.expectedRow));
   }
 }
@@ -925,7 +925,7 @@ TEST(BmpHeaderVariants, LoadWithTheirPicture) {
 struct RefusalCase {
   std::string name;
   std::vector<uint8_t> file;
-  BmpError expected;
+  PictureError expected;
 };
 
 // A file with the given header fields, an optional table and a small pixel array of 64 bytes, whatever
@@ -938,37 +938,37 @@ std::vector<RefusalCase> RefusalCases() {
   std::vector<RefusalCase> cases;
   const BmpFields base;  // a valid 1x1 24-bit file
   const std::vector<uint8_t> valid = HeaderFile(base);
-  cases.push_back({"empty", {}, BmpError::kTooShort});
-  cases.push_back({"13 bytes", std::vector<uint8_t>(valid.begin(), valid.begin() + 13), BmpError::kTooShort});
+  cases.push_back({"empty", {}, PictureError::kTooShort});
+  cases.push_back({"13 bytes", std::vector<uint8_t>(valid.begin(), valid.begin() + 13), PictureError::kTooShort});
   cases.push_back(
-      {"file header only", std::vector<uint8_t>(valid.begin(), valid.begin() + 14), BmpError::kTruncated});
+      {"file header only", std::vector<uint8_t>(valid.begin(), valid.begin() + 14), PictureError::kTruncated});
   cases.push_back({"info header cut short", std::vector<uint8_t>(valid.begin(), valid.begin() + 44),
-                   BmpError::kTruncated});
+                   PictureError::kTruncated});
   for (uint32_t infoSize : {0u, 16u, 41u, 52u, 56u, 64u, 108u, 124u}) {
     BmpFields f = base;
     f.infoSize = infoSize;
     cases.push_back(
-        {"info header of " + std::to_string(infoSize) + " bytes", HeaderFile(f), BmpError::kBadHeader});
+        {"info header of " + std::to_string(infoSize) + " bytes", HeaderFile(f), PictureError::kBadHeader});
   }
   {
     std::vector<uint8_t> file = valid;
     std::fill(file.begin() + 14, file.begin() + 18, 0xFF);
-    cases.push_back({"info header of 2^32-1 bytes", file, BmpError::kBadHeader});
+    cases.push_back({"info header of 2^32-1 bytes", file, PictureError::kBadHeader});
   }
   const struct {
     const char* name;
     int32_t width, height;
-    BmpError expected;
+    PictureError expected;
   } kSizes[] = {
-      {"width 0", 0, 1, BmpError::kBadHeader},
-      {"height 0", 1, 0, BmpError::kBadHeader},
-      {"negative width", -5, 1, BmpError::kBadHeader},
-      {"height INT_MIN", 1, INT_MIN, BmpError::kBadHeader},
-      {"3,000,000 x 2,000,000", 3000000, 2000000, BmpError::kTooLarge},
-      {"width 2^31-1", INT_MAX, 1, BmpError::kTooLarge},
-      {"height 2^31-1", 1, INT_MAX, BmpError::kTooLarge},
-      {"top-down height -(2^31-1)", INT_MAX, -INT_MAX, BmpError::kTooLarge},
-      {"one row past the pixel limit", 16384, 8193, BmpError::kTooLarge},
+      {"width 0", 0, 1, PictureError::kBadHeader},
+      {"height 0", 1, 0, PictureError::kBadHeader},
+      {"negative width", -5, 1, PictureError::kBadHeader},
+      {"height INT_MIN", 1, INT_MIN, PictureError::kBadHeader},
+      {"3,000,000 x 2,000,000", 3000000, 2000000, PictureError::kTooLarge},
+      {"width 2^31-1", INT_MAX, 1, PictureError::kTooLarge},
+      {"height 2^31-1", 1, INT_MAX, PictureError::kTooLarge},
+      {"top-down height -(2^31-1)", INT_MAX, -INT_MAX, PictureError::kTooLarge},
+      {"one row past the pixel limit", 16384, 8193, PictureError::kTooLarge},
   };
   for (const auto& s : kSizes) {
     BmpFields f = base;
@@ -981,7 +981,7 @@ std::vector<RefusalCase> RefusalCases() {
     f.infoSize = 12;
     f.width = 65535;
     f.height = 65535;
-    cases.push_back({"OS/2 header of 65535 x 65535", HeaderFile(f), BmpError::kTooLarge});
+    cases.push_back({"OS/2 header of 65535 x 65535", HeaderFile(f), PictureError::kTooLarge});
   }
   const struct {
     int bits;
@@ -994,35 +994,35 @@ std::vector<RefusalCase> RefusalCases() {
     f.bitCount = static_cast<uint16_t>(fmt.bits);
     f.compression = fmt.compression;
     cases.push_back({std::to_string(fmt.bits) + " bits, compression " + std::to_string(fmt.compression),
-                     HeaderFile(f, MaskTable(0xFF0000, 0xFF00, 0xFF)), BmpError::kUnsupported});
+                     HeaderFile(f, MaskTable(0xFF0000, 0xFF00, 0xFF)), PictureError::kUnsupported});
   }
   for (uint32_t clrUsed : {257u, 0xFFFFFFFFu}) {
     BmpFields f = base;
     f.bitCount = 8;
     f.clrUsed = clrUsed;
     cases.push_back({"colour table of " + std::to_string(clrUsed) + " entries",
-                     HeaderFile(f, ColourTable(TestPalette(256))), BmpError::kBadHeader});
+                     HeaderFile(f, ColourTable(TestPalette(256))), PictureError::kBadHeader});
   }
   {
     BmpFields f = base;
     f.offBits = 20;
-    cases.push_back({"bfOffBits inside the info header", HeaderFile(f), BmpError::kBadHeader});
+    cases.push_back({"bfOffBits inside the info header", HeaderFile(f), PictureError::kBadHeader});
     f.offBits = 54 + 8;
     f.bitCount = 32;
     f.compression = kBiBitfields;
     cases.push_back({"bfOffBits inside the masks", HeaderFile(f, MaskTable(0xFF0000, 0xFF00, 0xFF)),
-                     BmpError::kBadHeader});
+                     PictureError::kBadHeader});
   }
   {
     BmpFields f = base;
     f.fileHeader = false;
     f.bitCount = 8;
     cases.push_back({"bare bitmap with its colour table cut short",
-                     AssembleBmp(f, ColourTable(TestPalette(100)), {}), BmpError::kTruncated});
+                     AssembleBmp(f, ColourTable(TestPalette(100)), {}), PictureError::kTruncated});
     f.bitCount = 32;
     f.compression = kBiBitfields;
     cases.push_back({"bare bitmap with its masks cut short", AssembleBmp(f, {0xFF, 0, 0, 0, 0, 0xFF}, {}),
-                     BmpError::kTruncated});
+                     PictureError::kTruncated});
   }
   {
     const std::vector<uint8_t> stream = {0x01, 0x01, 0x00, 0x01};
@@ -1033,17 +1033,17 @@ std::vector<RefusalCase> RefusalCases() {
     const std::vector<uint8_t> table = ColourTable(TestPalette(2));
     BmpFields bare = f;
     bare.fileHeader = false;
-    cases.push_back({"RLE8 without a file header", AssembleBmp(bare, table, stream), BmpError::kUnsupported});
+    cases.push_back({"RLE8 without a file header", AssembleBmp(bare, table, stream), PictureError::kUnsupported});
     BmpFields noSize = f;
     noSize.zeroBfSize = true;
-    cases.push_back({"RLE8 with bfSize 0", AssembleBmp(noSize, table, stream), BmpError::kUnsupported});
+    cases.push_back({"RLE8 with bfSize 0", AssembleBmp(noSize, table, stream), PictureError::kUnsupported});
     BmpFields topDown = f;
     topDown.height = -1;
-    cases.push_back({"RLE8 top-down", AssembleBmp(topDown, table, stream), BmpError::kUnsupported});
+    cases.push_back({"RLE8 top-down", AssembleBmp(topDown, table, stream), PictureError::kUnsupported});
     BmpFields rle4 = bare;
     rle4.bitCount = 4;
     rle4.compression = kBiRle4;
-    cases.push_back({"RLE4 without a file header", AssembleBmp(rle4, table, stream), BmpError::kUnsupported});
+    cases.push_back({"RLE4 without a file header", AssembleBmp(rle4, table, stream), PictureError::kUnsupported});
   }
   const struct {
     int bits;
@@ -1054,7 +1054,7 @@ std::vector<RefusalCase> RefusalCases() {
     f.bitCount = static_cast<uint16_t>(m.bits);
     f.compression = kBiBitfields;
     cases.push_back({std::to_string(m.bits) + "-bit masks with gaps",
-                     HeaderFile(f, MaskTable(m.masks[0], m.masks[1], m.masks[2])), BmpError::kUnsupported});
+                     HeaderFile(f, MaskTable(m.masks[0], m.masks[1], m.masks[2])), PictureError::kUnsupported});
   }
   return cases;
 }
@@ -1062,14 +1062,14 @@ std::vector<RefusalCase> RefusalCases() {
 TEST(BmpRefusals, RefuseWithTheirErrorAndWithoutLargeAllocations) {
   for (const RefusalCase& c : RefusalCases()) {
     SCOPED_TRACE(c.name);
-    BmpReadResult r;
+    PictureReadResult r;
     size_t largest = 0;
     {
       AllocationWatch watch;
       r = Decode(c.file);
       largest = watch.Largest();
     }
-    EXPECT_EQ(r.error, c.expected) << BmpErrorName(r.error);
+    EXPECT_EQ(r.error, c.expected) << PictureErrorName(r.error);
     EXPECT_TRUE(r.image.pixels.empty());
     EXPECT_LT(largest, size_t{64} << 10);
   }
@@ -1081,7 +1081,7 @@ TEST(BmpRefusals, AllocationWatchSeesADecodedPicture) {
   Image img = MakeImage(100, 100, std::vector<uint32_t>(100 * 100, Rgb(1, 2, 3)));
   const std::vector<uint8_t> file = testing::WriteBmp24(img);
   AllocationWatch watch;
-  const BmpReadResult r = Decode(file);
+  const PictureReadResult r = Decode(file);
   EXPECT_TRUE(r.ok());
   EXPECT_GE(watch.Largest(), img.pixels.size() * sizeof(uint32_t));
 }
@@ -1136,9 +1136,9 @@ TEST(BmpBands, GiveTheRefusalOrTheRowsOfTheWholeReading) {
   size_t banded = 0;
   for (const auto& [name, file] : FilesOfEveryKind()) {
     SCOPED_TRACE(name);
-    const BmpReadResult whole = Decode(file);
+    const PictureReadResult whole = Decode(file);
     BmpBands bands;
-    ASSERT_EQ(bands.Open(file.data(), file.size()), whole.error) << BmpErrorName(whole.error);
+    ASSERT_EQ(bands.Open(file.data(), file.size()), whole.error) << PictureErrorName(whole.error);
     if (!whole.ok()) {
       EXPECT_FALSE(bands.InBands());
       EXPECT_EQ(bands.Width(), 0);
@@ -1171,7 +1171,7 @@ TEST(BmpBands, RowsOutsideThePictureWriteNothing) {
   const std::vector<uint32_t> colours = TestPalette(6);
   const std::vector<uint8_t> file = testing::WriteBmp24(MakeImage(2, 3, colours));
   BmpBands bands;
-  ASSERT_EQ(bands.Open(file.data(), file.size()), BmpError::kNone);
+  ASSERT_EQ(bands.Open(file.data(), file.size()), PictureError::kNone);
   std::vector<uint32_t> band(8, 0xDEADBEEF);
   for (const auto& [first, count] : std::vector<std::pair<int32_t, int32_t>>{{-1, 1}, {2, 2}, {3, 1}, {0, 0}, {0, 4}}) {
     bands.Decode(first, count, band.data());

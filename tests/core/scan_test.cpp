@@ -282,8 +282,8 @@ TEST(ScanTest, ReducedPictureConvertsRowByRow) {
   // Horizontal x2 on 5 x 4: 2 x 4 working picture, so four rows of at most two symbols and four
   // progress steps.
   Compression compression;
-  compression.Rar = true;
-  compression.Hor = true;
+  compression.shrink = true;
+  compression.horizontal = true;
   Image source = MakeImage({{kBlack, kBlack, kBlack, kWhite, kWhite},
                             {kWhite, kWhite, kWhite, kBlack, kBlack},
                             {kBlack, kRed, kBlack, kWhite, kWhite},

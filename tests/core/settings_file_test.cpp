@@ -66,25 +66,25 @@ void ExpectSame(const Stored& actual, const Stored& expected) {
   EXPECT_EQ(a.SetFlashWin, e.SetFlashWin);
   EXPECT_EQ(a.SetFocAftConv, e.SetFocAftConv);
   EXPECT_EQ(a.ShowParWinErr, e.ShowParWinErr);
-  EXPECT_EQ(actual.settings.Colors_Numb, expected.settings.Colors_Numb);
+  EXPECT_EQ(actual.settings.colorCountIndex, expected.settings.colorCountIndex);
   for (size_t i = 0; i < actual.settings.palette.size(); ++i) {
     EXPECT_EQ(actual.settings.palette[i].Color, expected.settings.palette[i].Color) << "entry " << i + 1;
     EXPECT_EQ(actual.settings.palette[i].Symbol, expected.settings.palette[i].Symbol) << "entry " << i + 1;
   }
   const Compression& ac = actual.settings.compression;
   const Compression& ec = expected.settings.compression;
-  EXPECT_EQ(ac.Rar, ec.Rar);
-  EXPECT_EQ(ac.Hor, ec.Hor);
-  EXPECT_EQ(ac.Hor_Numb, ec.Hor_Numb);
-  EXPECT_EQ(ac.Ver, ec.Ver);
-  EXPECT_EQ(ac.Ver_Numb, ec.Ver_Numb);
+  EXPECT_EQ(ac.shrink, ec.shrink);
+  EXPECT_EQ(ac.horizontal, ec.horizontal);
+  EXPECT_EQ(ac.horizontalFactorIndex, ec.horizontalFactorIndex);
+  EXPECT_EQ(ac.vertical, ec.vertical);
+  EXPECT_EQ(ac.verticalFactorIndex, ec.verticalFactorIndex);
 }
 
 // Values unlike the defaults in every item, all within their lists.
 Stored Unusual() {
   Stored s;
   s.options = AppOptions{true, 128, true, true, true, true, true, true, true, true};
-  s.settings.Colors_Numb = 47;
+  s.settings.colorCountIndex = 47;
   for (int i = 0; i < kPaletteSize; ++i) {
     s.settings.palette[static_cast<size_t>(i)] =
         ColorEntry{0x010203u * static_cast<uint32_t>(i + 1), "s" + std::to_string(i)};
@@ -208,8 +208,8 @@ TEST(SettingsFileTest, ValuesAreReadWithTheirEncodings) {
     bool overUnusual = false;             // read over Unusual() rather than the defaults
   };
   const Case cases[] = {
-      {"[COLORS]\r\nColors_Numb=3\r\n", [](Stored& s) { s.settings.Colors_Numb = 3; }},
-      {"[COLORS]\r\nColors_Numb=48\r\n", [](Stored& s) { s.settings.Colors_Numb = 48; }},
+      {"[COLORS]\r\nColors_Numb=3\r\n", [](Stored& s) { s.settings.colorCountIndex = 3; }},
+      {"[COLORS]\r\nColors_Numb=48\r\n", [](Stored& s) { s.settings.colorCountIndex = 48; }},
       {"[COLORS]\r\nColor[3].Color=255\r\n", [](Stored& s) { s.settings.palette[2].Color = 0x0000FF; }},
       {"[COLORS]\r\nColor[50].Color=-1\r\n", [](Stored& s) { s.settings.palette[49].Color = 0xFFFFFFFFu; }},
       {"[COLORS]\r\nColor[2].Symbol=\r\n", [](Stored& s) { s.settings.palette[1].Symbol = ""; }},
@@ -225,7 +225,7 @@ TEST(SettingsFileTest, ValuesAreReadWithTheirEncodings) {
        }},
       {"[MESSAGES]\r\nSetFlashWin=yes\r\n", [](Stored& s) { s.options.SetFlashWin = false; }, true},
       {"[WINDOWS]\r\nStayOnTop=0\r\n", [](Stored& s) { s.options.StayOnTop = false; }, true},
-      {"[COLORS]\r\nColors_Numb=0\r\n", [](Stored& s) { s.settings.Colors_Numb = 0; }, true},
+      {"[COLORS]\r\nColors_Numb=0\r\n", [](Stored& s) { s.settings.colorCountIndex = 0; }, true},
       {"[OTHER]\r\nSetFocAftConv=1\r\nShowParWinErr=2\r\n",
        [](Stored& s) {
          s.options.SetFocAftConv = true;
@@ -273,9 +273,9 @@ TEST(SettingsFileTest, AnIndexOutsideItsListSelectsTheFirstItem) {
     SCOPED_TRACE(file);
     const Stored read = ReadFrom(file, Unusual());
     Stored expected = Unusual();
-    if (c.key == "Colors_Numb") expected.settings.Colors_Numb = 0;
-    if (c.key == "Hor_Numb") expected.settings.compression.Hor_Numb = 0;
-    if (c.key == "Ver_Numb") expected.settings.compression.Ver_Numb = 0;
+    if (c.key == "Colors_Numb") expected.settings.colorCountIndex = 0;
+    if (c.key == "Hor_Numb") expected.settings.compression.horizontalFactorIndex = 0;
+    if (c.key == "Ver_Numb") expected.settings.compression.verticalFactorIndex = 0;
     ExpectSame(read, expected);
     const std::vector<std::string> lines = Lines(WrittenText(read.options, read.settings, file));
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.key + "=0"), lines.end());

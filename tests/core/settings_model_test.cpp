@@ -10,7 +10,7 @@ namespace {
 
 TEST(SettingsModelTest, DefaultsAreTwoColoursWithoutCompression) {
   const ConversionSettings settings = DefaultSettings();
-  EXPECT_EQ(settings.Colors_Numb, 0);
+  EXPECT_EQ(settings.colorCountIndex, 0);
   EXPECT_EQ(ColorCount(settings), 2);
   EXPECT_EQ(settings.palette[0].Color, 0x000000u);
   EXPECT_EQ(settings.palette[0].Symbol, std::string(1, '\xA7'));
@@ -21,34 +21,34 @@ TEST(SettingsModelTest, DefaultsAreTwoColoursWithoutCompression) {
     EXPECT_EQ(settings.palette[i].Symbol, "") << "entry " << i;
   }
   const Compression& c = settings.compression;
-  EXPECT_FALSE(c.Rar);
-  EXPECT_FALSE(c.Hor);
-  EXPECT_FALSE(c.Ver);
-  EXPECT_EQ(c.Hor_Numb, 0);
-  EXPECT_EQ(c.Ver_Numb, 0);
+  EXPECT_FALSE(c.shrink);
+  EXPECT_FALSE(c.horizontal);
+  EXPECT_FALSE(c.vertical);
+  EXPECT_EQ(c.horizontalFactorIndex, 0);
+  EXPECT_EQ(c.verticalFactorIndex, 0);
   EXPECT_EQ(HorizontalFactor(c), 2);
   EXPECT_EQ(VerticalFactor(c), 2);
 }
 
 TEST(SettingsModelTest, SetDefaultsOverwritesEveryItem) {
   ConversionSettings settings;
-  settings.Colors_Numb = 17;
+  settings.colorCountIndex = 17;
   for (ColorEntry& entry : settings.palette) entry = ColorEntry{0x123456, "xyz"};
   settings.compression = Compression{true, true, 5, true, 6};
 
   SetDefaults(settings);
 
   const ConversionSettings defaults = DefaultSettings();
-  EXPECT_EQ(settings.Colors_Numb, defaults.Colors_Numb);
+  EXPECT_EQ(settings.colorCountIndex, defaults.colorCountIndex);
   for (size_t i = 0; i < settings.palette.size(); ++i) {
     EXPECT_EQ(settings.palette[i].Color, defaults.palette[i].Color) << "entry " << i;
     EXPECT_EQ(settings.palette[i].Symbol, defaults.palette[i].Symbol) << "entry " << i;
   }
-  EXPECT_FALSE(settings.compression.Rar);
-  EXPECT_FALSE(settings.compression.Hor);
-  EXPECT_FALSE(settings.compression.Ver);
-  EXPECT_EQ(settings.compression.Hor_Numb, 0);
-  EXPECT_EQ(settings.compression.Ver_Numb, 0);
+  EXPECT_FALSE(settings.compression.shrink);
+  EXPECT_FALSE(settings.compression.horizontal);
+  EXPECT_FALSE(settings.compression.vertical);
+  EXPECT_EQ(settings.compression.horizontalFactorIndex, 0);
+  EXPECT_EQ(settings.compression.verticalFactorIndex, 0);
 }
 
 TEST(SettingsModelTest, ColorCountIsIndexPlusTwoAndFallsBackToTwo) {
@@ -61,7 +61,7 @@ TEST(SettingsModelTest, ColorCountIsIndexPlusTwoAndFallsBackToTwo) {
   for (const Case& c : cases) {
     EXPECT_EQ(ColorCountForIndex(c.colorsNumb), c.expected) << "index " << c.colorsNumb;
     ConversionSettings settings = DefaultSettings();
-    settings.Colors_Numb = c.colorsNumb;
+    settings.colorCountIndex = c.colorsNumb;
     EXPECT_EQ(ColorCount(settings), c.expected) << "index " << c.colorsNumb;
   }
 }
@@ -85,11 +85,11 @@ TEST(SettingsModelTest, FactorIndexOutsideTheListReadsAsX2) {
 
 TEST(SettingsModelTest, EachDirectionReadsItsOwnFactor) {
   Compression c;
-  c.Hor_Numb = 3;
-  c.Ver_Numb = 7;
+  c.horizontalFactorIndex = 3;
+  c.verticalFactorIndex = 7;
   EXPECT_EQ(HorizontalFactor(c), 8);
   EXPECT_EQ(VerticalFactor(c), 16);
-  c.Hor_Numb = 12;
+  c.horizontalFactorIndex = 12;
   EXPECT_EQ(HorizontalFactor(c), 2);
   EXPECT_EQ(VerticalFactor(c), 16);
 }
@@ -97,11 +97,11 @@ TEST(SettingsModelTest, EachDirectionReadsItsOwnFactor) {
 TEST(SettingsModelTest, OnlyCompressionWithoutDirectionIsMisconfigured) {
   for (int bits = 0; bits < 8; ++bits) {
     Compression c;
-    c.Rar = (bits & 1) != 0;
-    c.Hor = (bits & 2) != 0;
-    c.Ver = (bits & 4) != 0;
+    c.shrink = (bits & 1) != 0;
+    c.horizontal = (bits & 2) != 0;
+    c.vertical = (bits & 4) != 0;
     EXPECT_EQ(CompressionMisconfigured(c), bits == 1)
-        << "Rar " << c.Rar << " Hor " << c.Hor << " Ver " << c.Ver;
+        << "Rar " << c.shrink << " Hor " << c.horizontal << " Ver " << c.vertical;
   }
 }
 

@@ -12,7 +12,7 @@
 #include "core/bmp_reader.h"
 
 int ty::fuzz::FuzzBmpReader(const uint8_t* data, size_t size) {
-  const ty::BmpReadResult result = ty::ReadBmp(data, size);
+  const ty::PictureReadResult result = ty::ReadBmp(data, size);
   // Reading in bands checks the header to the same outcome.
   ty::BmpBands bands;
   if (bands.Open(data, size) != result.error) std::abort();

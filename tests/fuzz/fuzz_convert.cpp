@@ -55,12 +55,12 @@ std::string Expected(const ty::Image& working, const ty::Palette& palette, int c
 int ty::fuzz::FuzzConvert(const uint8_t* data, size_t size) {
   if (size < kTailBytes) return 0;
   const uint8_t* tail = data + size - kTailBytes;
-  const ty::BmpReadResult read = ty::ReadBmp(data, size - kTailBytes);
+  const ty::PictureReadResult read = ty::ReadBmp(data, size - kTailBytes);
   if (!read.ok() || read.image.pixels.size() > kMaxFuzzPixels) return 0;
   const ty::Image& picture = read.image;
 
   ty::ConversionSettings settings = ty::DefaultSettings();
-  settings.Colors_Numb = tail[0] % ty::kColorCountItems;
+  settings.colorCountIndex = tail[0] % ty::kColorCountItems;
   const int count = ty::ColorCount(settings);
   for (int i = 0; i < count; ++i) {
     // Colours of the picture itself, so that entries match; some with a top byte, some repeated.
@@ -72,18 +72,18 @@ int ty::fuzz::FuzzConvert(const uint8_t* data, size_t size) {
     entry.Symbol = std::string(static_cast<size_t>(pick % 4), static_cast<char>('A' + i % 26));
   }
   ty::Compression& c = settings.compression;
-  c.Rar = tail[9] & 1;
-  c.Hor = tail[9] & 2;
-  c.Ver = tail[9] & 4;
-  c.Hor_Numb = tail[10] % 9;  // 8 is outside the list
-  c.Ver_Numb = tail[11] % 9;
+  c.shrink = tail[9] & 1;
+  c.horizontal = tail[9] & 2;
+  c.vertical = tail[9] & 4;
+  c.horizontalFactorIndex = tail[10] % 9;  // 8 is outside the list
+  c.verticalFactorIndex = tail[11] % 9;
   const uint32_t pointsPerCall = 1 + tail[12] % 64;
   const uint64_t stopCall = tail[13] == 0 ? UINT64_MAX : tail[13];
 
   // A batch conversion of the file, a few rows at a time, gives the saved text of the same rules.
-  if (!c.Rar) {
+  if (!c.shrink) {
     std::string bytes;
-    ty::BmpError error = ty::BmpError::kNone;
+    ty::PictureError error = ty::PictureError::kNone;
     const ty::BandedResult banded = ty::ConvertBmpToSavedText(data, size - kTailBytes, settings, bytes, error);
     if (banded == ty::BandedResult::kRefused) std::abort();
     if (banded == ty::BandedResult::kConverted && bytes != Expected(picture, settings.palette, count) + "\r\n") {
@@ -92,7 +92,7 @@ int ty::fuzz::FuzzConvert(const uint8_t* data, size_t size) {
   }
 
   ty::Image working = picture;
-  if (c.Rar && !ty::CompressionMisconfigured(c)) {
+  if (c.shrink && !ty::CompressionMisconfigured(c)) {
     const ty::PictureSize size = ty::WorkingSize(c, picture.width, picture.height);
     working = ty::Reduce(picture, size.width, size.height);
     if (working.width != size.width || working.height != size.height ||

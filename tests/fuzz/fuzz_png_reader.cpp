@@ -34,7 +34,7 @@ void CheckOne(const uint8_t* data, size_t size) {
     const uint64_t pixels = uint64_t{BigEndian32(data + 16)} * uint64_t{BigEndian32(data + 20)};
     if (pixels > kMaxFuzzPixels && pixels <= ty::kMaxPicturePixels) return;
   }
-  const ty::BmpReadResult result = ty::ReadPng(data, size);
+  const ty::PictureReadResult result = ty::ReadPng(data, size);
   if (!result.ok()) {
     if (!result.image.pixels.empty()) std::abort();
     return;

@@ -14,13 +14,13 @@
 namespace {
 
 bool SameSettings(const ty::ConversionSettings& a, const ty::ConversionSettings& b) {
-  if (a.Colors_Numb != b.Colors_Numb) return false;
+  if (a.colorCountIndex != b.colorCountIndex) return false;
   for (size_t i = 0; i < a.palette.size(); ++i) {
     if (a.palette[i].Color != b.palette[i].Color || a.palette[i].Symbol != b.palette[i].Symbol) return false;
   }
   const ty::Compression& x = a.compression;
   const ty::Compression& y = b.compression;
-  return x.Rar == y.Rar && x.Hor == y.Hor && x.Hor_Numb == y.Hor_Numb && x.Ver == y.Ver && x.Ver_Numb == y.Ver_Numb;
+  return x.shrink == y.shrink && x.horizontal == y.horizontal && x.horizontalFactorIndex == y.horizontalFactorIndex && x.vertical == y.vertical && x.verticalFactorIndex == y.verticalFactorIndex;
 }
 
 }  // namespace

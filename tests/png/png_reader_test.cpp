@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BmpReadResult Read(const Bytes& file) { return ReadPng(file.data(), file.size()); }
+PictureReadResult Read(const Bytes& file) { return ReadPng(file.data(), file.size()); }
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -46,8 +46,8 @@ std::string FirstDifference(const Image& got, const Image& want) {
 Bytes Corpus(const std::string& name) { return ReadFile(CorpusFolder() / (name + ".png")); }
 
 Image Decoded(const Bytes& file) {
-  BmpReadResult r = Read(file);
-  EXPECT_TRUE(r.ok()) << BmpErrorName(r.error);
+  PictureReadResult r = Read(file);
+  EXPECT_TRUE(r.ok()) << PictureErrorName(r.error);
   return r.image;
 }
 
@@ -58,11 +58,11 @@ TEST(PngReader, EveryCorpusPictureGivesThePixelsOfItsBmp) {
     SCOPED_TRACE(png.filename().string());
     const Bytes file = ReadFile(png);
     const Bytes bmp = ReadFile(fs::path(png).replace_extension(".bmp"));
-    const BmpReadResult want = ReadBmp(bmp.data(), bmp.size());
+    const PictureReadResult want = ReadBmp(bmp.data(), bmp.size());
     ASSERT_TRUE(want.ok()) << "the expected BMP is missing or damaged";
     EXPECT_TRUE(LooksLikePng(file.data(), file.size()));
-    const BmpReadResult got = Read(file);
-    ASSERT_TRUE(got.ok()) << BmpErrorName(got.error);
+    const PictureReadResult got = Read(file);
+    ASSERT_TRUE(got.ok()) << PictureErrorName(got.error);
     EXPECT_EQ(FirstDifference(got.image, want.image), "");
   }
 }
@@ -83,7 +83,7 @@ TEST(PngReader, ThreadsReadTheCorpusAtTheSameTime) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < files.size(); ++i) {
-          const BmpReadResult r = Read(files[i]);
+          const PictureReadResult r = Read(files[i]);
           if (!r.ok() || r.image.pixels != want[i].pixels) wrong[t] += " " + std::to_string(i);
         }
       }
@@ -160,8 +160,8 @@ TEST(PngReader, EveryCutFileIsTruncated) {
   for (const char* name : {"rgb8-interlaced-3x2", "palette8-chunks"}) {
     const Bytes file = Corpus(name);
     for (size_t size = 1; size < file.size(); ++size) {
-      const BmpReadResult r = ReadPng(file.data(), size);
-      ASSERT_EQ(r.error, BmpError::kTruncated) << name << " cut to " << size << " bytes";
+      const PictureReadResult r = ReadPng(file.data(), size);
+      ASSERT_EQ(r.error, PictureError::kTruncated) << name << " cut to " << size << " bytes";
       EXPECT_TRUE(r.image.pixels.empty());
     }
   }
@@ -170,7 +170,7 @@ TEST(PngReader, EveryCutFileIsTruncated) {
 struct Damaged {
   std::string name;
   Bytes file;
-  BmpError want;
+  PictureError want;
 };
 
 // Changes one chunk of a corpus file (CRCs computed afresh).
@@ -193,7 +193,7 @@ Bytes Flipped(const std::string& corpusName, const std::string& chunk, size_t of
 }
 
 std::vector<Damaged> DamagedFiles() {
-  using E = BmpError;
+  using E = PictureError;
   std::vector<Damaged> d;
   d.push_back({"empty", {}, E::kBadHeader});
   d.push_back({"a BMP", ReadFile(CorpusFolder() / "rgb8-1x1.bmp"), E::kBadHeader});
@@ -269,8 +269,8 @@ std::vector<Damaged> DamagedFiles() {
 
 TEST(PngReader, DamagedFilesAreRefusedWithTheirReason) {
   for (const Damaged& d : DamagedFiles()) {
-    const BmpReadResult r = Read(d.file);
-    EXPECT_EQ(BmpErrorName(r.error), BmpErrorName(d.want)) << d.name;
+    const PictureReadResult r = Read(d.file);
+    EXPECT_EQ(PictureErrorName(r.error), PictureErrorName(d.want)) << d.name;
     EXPECT_TRUE(r.image.pixels.empty()) << d.name;
   }
 }

@@ -135,7 +135,7 @@ std::wstring Repeat(const std::wstring& part, size_t times) {
 ConversionSettings PaletteOf(const std::vector<ColorEntry>& entries, int colorCount) {
   ConversionSettings s = DefaultSettings();
   for (size_t i = 0; i < entries.size(); ++i) s.palette[i] = entries[i];
-  s.Colors_Numb = colorCount - kMinColorCount;
+  s.colorCountIndex = colorCount - kMinColorCount;
   return s;
 }
 
@@ -425,9 +425,9 @@ using RefusedRun = ConversionTest;
 
 ConversionSettings CompressionWithoutDirection() {
   ConversionSettings s = PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2);
-  s.compression.Rar = true;
-  s.compression.Hor = false;
-  s.compression.Ver = false;
+  s.compression.shrink = true;
+  s.compression.horizontal = false;
+  s.compression.vertical = false;
   return s;
 }
 
@@ -495,7 +495,7 @@ TEST_F(RefusedRun, WithShowParWinErrOpensNoSettingsWindowWhileTheImageAreaIsDisa
 
 TEST_F(RefusedRun, CompressionOffIgnoresTheDirections) {
   ConversionSettings s = PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2);
-  s.compression.Rar = false;  // and neither direction: not refused
+  s.compression.shrink = false;  // and neither direction: not refused
   Use(s);
   const MainWindowView loaded = Load(PictureOfRows({{kBlack, kWhite}}));
   ConvertOrFail();
@@ -1006,11 +1006,11 @@ TEST_F(RunText, TwoByTwoPictureGivesABCrLfB) {
 
 TEST_F(RunText, CompressionHorizontalX2OnFiveByFour) {
   ConversionSettings s = PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2);
-  s.compression.Rar = true;
-  s.compression.Hor = true;
-  s.compression.Hor_Numb = 0;  // x2
-  s.compression.Ver = false;
-  s.compression.Ver_Numb = 3;  // ignored
+  s.compression.shrink = true;
+  s.compression.horizontal = true;
+  s.compression.horizontalFactorIndex = 0;  // x2
+  s.compression.vertical = false;
+  s.compression.verticalFactorIndex = 3;  // ignored
   Use(s);
   // Working picture 2 x 4: columns 0-2 fall onto column 0, 3-4 onto column 1; uniform runs keep
   // their colour; a red row matches nothing.
@@ -1082,9 +1082,9 @@ TEST_F(RunText, CompressionX4HorizontalAndX2VerticalKeepsTheBlockColours) {
                                     {c[6], "g"},
                                     {c[7], "h"}},
                                    8);
-  s.compression.Rar = s.compression.Hor = s.compression.Ver = true;
-  s.compression.Hor_Numb = 1;  // x4
-  s.compression.Ver_Numb = 0;  // x2
+  s.compression.shrink = s.compression.horizontal = s.compression.vertical = true;
+  s.compression.horizontalFactorIndex = 1;  // x4
+  s.compression.verticalFactorIndex = 0;  // x2
   Use(s);
   // 8 x 8 in blocks of 4 x 2: block (i, j) has colour c[j * 2 + i].
   Image picture = SolidPicture(8, 8, 0);
@@ -1100,16 +1100,16 @@ TEST_F(RunText, CompressionX4HorizontalAndX2VerticalKeepsTheBlockColours) {
 
 TEST_F(RunText, PictureNarrowerOrLowerThanItsFactorGivesEmptyRowsOrNoText) {
   ConversionSettings s = PaletteOf({{kBlack, "A"}, {kWhite, "B"}}, 2);
-  s.compression.Rar = s.compression.Hor = true;
-  s.compression.Hor_Numb = 0;  // x2 on a picture 1 pixel wide: no columns
+  s.compression.shrink = s.compression.horizontal = true;
+  s.compression.horizontalFactorIndex = 0;  // x2 on a picture 1 pixel wide: no columns
   Use(s);
   MainWindowView loaded = Load(SolidPicture(1, 3, kBlack));
   ConvertOrFail();
   EXPECT_EQ(View(), FinishedView(loaded, L"\r\n\r\n", 3));
 
-  s.compression.Hor = false;
-  s.compression.Ver = true;
-  s.compression.Ver_Numb = 1;  // x4 on a picture 3 pixels high: no rows
+  s.compression.horizontal = false;
+  s.compression.vertical = true;
+  s.compression.verticalFactorIndex = 1;  // x4 on a picture 3 pixels high: no rows
   Use(s);
   loaded = Load(SolidPicture(5, 3, kBlack), L"low.bmp");
   ConvertOrFail();

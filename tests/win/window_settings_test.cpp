@@ -545,17 +545,17 @@ TEST_F(SettingsEditing, CompressionRarEnablesTheDirectionsAndEachListFollowsItsO
     EXPECT_EQ(IsWindowEnabled(c.verCheck) != FALSE, step.verBox);
     EXPECT_EQ(IsWindowEnabled(c.verNumbList) != FALSE, step.verList);
     const Compression& model = Model().compression;
-    EXPECT_EQ(model.Rar, step.rar);
-    EXPECT_EQ(model.Hor, step.hor);
-    EXPECT_EQ(model.Ver, step.ver);
+    EXPECT_EQ(model.shrink, step.rar);
+    EXPECT_EQ(model.horizontal, step.hor);
+    EXPECT_EQ(model.vertical, step.ver);
     EXPECT_TRUE(IsWindowEnabled(c.rarCheck));
   }
   // The factors picked in the enabled vertical list reach the settings; the other list keeps its own.
   ASSERT_NO_FATAL_FAILURE(PickItem(c.verNumbList, 5));
   EXPECT_EQ(Utf8(ComboItemText(c.verNumbList, 5)), "x12");
-  EXPECT_EQ(Model().compression.Ver_Numb, 5);
+  EXPECT_EQ(Model().compression.verticalFactorIndex, 5);
   EXPECT_EQ(VerticalFactor(Model().compression), 12);
-  EXPECT_EQ(Model().compression.Hor_Numb, 0);
+  EXPECT_EQ(Model().compression.horizontalFactorIndex, 0);
 }
 
 TEST_F(SettingsEditing, CountChangesKeepTheEntriesAboveTheCount) {

@@ -117,13 +117,13 @@ const Format* FindFormat(const GUID& guid) {
   return nullptr;
 }
 
-BmpReadResult Failed(BmpError error) {
-  BmpReadResult result;
+PictureReadResult Failed(PictureError error) {
+  PictureReadResult result;
   result.error = error;
   return result;
 }
 
-BmpError ErrorOf(HRESULT hr) { return hr == E_OUTOFMEMORY ? BmpError::kTooLarge : BmpError::kBadHeader; }
+PictureError ErrorOf(HRESULT hr) { return hr == E_OUTOFMEMORY ? PictureError::kTooLarge : PictureError::kBadHeader; }
 
 // The colours of the frame's palette; empty when it has none.
 std::vector<uint32_t> PaletteOf(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame) {
@@ -173,10 +173,10 @@ void ConvertRow(const Format& format, const std::vector<uint32_t>& palette, cons
 
 }  // namespace
 
-BmpReadResult Decode(const Header& header, const std::vector<uint8_t>& critical) {
+PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& critical) {
   IWICImagingFactory* factory = Factory();
-  if (factory == nullptr) return Failed(BmpError::kUnsupported);  // no Windows Imaging Component
-  if (critical.size() > MAXDWORD) return Failed(BmpError::kTooLarge);
+  if (factory == nullptr) return Failed(PictureError::kUnsupported);  // no Windows Imaging Component
+  if (critical.size() > MAXDWORD) return Failed(PictureError::kTooLarge);
 
   Com<IWICStream> stream;
   HRESULT hr = factory->CreateStream(stream.Put());
@@ -186,7 +186,7 @@ BmpReadResult Decode(const Header& header, const std::vector<uint8_t>& critical)
   if (FAILED(hr)) return Failed(ErrorOf(hr));
   Com<IWICBitmapDecoder> decoder;
   hr = factory->CreateDecoder(GUID_ContainerFormatPng, nullptr, decoder.Put());
-  if (FAILED(hr)) return Failed(hr == E_OUTOFMEMORY ? BmpError::kTooLarge : BmpError::kUnsupported);
+  if (FAILED(hr)) return Failed(hr == E_OUTOFMEMORY ? PictureError::kTooLarge : PictureError::kUnsupported);
   Com<IWICBitmapFrameDecode> frame;
   hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand);
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Put());
@@ -195,15 +195,15 @@ BmpReadResult Decode(const Header& header, const std::vector<uint8_t>& critical)
   WICPixelFormatGUID guid{};
   if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&guid);
   if (FAILED(hr)) return Failed(ErrorOf(hr));
-  if (width != header.width || height != header.height) return Failed(BmpError::kBadHeader);
+  if (width != header.width || height != header.height) return Failed(PictureError::kBadHeader);
   const Format* format = FindFormat(guid);
-  if (format == nullptr) return Failed(BmpError::kUnsupported);
+  if (format == nullptr) return Failed(PictureError::kUnsupported);
 
   const uint64_t stride = (uint64_t{width} * format->bitsPerPixel + 7) / 8;
-  if (stride > UINT_MAX) return Failed(BmpError::kTooLarge);
+  if (stride > UINT_MAX) return Failed(PictureError::kTooLarge);
   // Rows are fetched in bands of about a mebibyte.
   const UINT bandRows = static_cast<UINT>(std::max<uint64_t>(1, std::min<uint64_t>(height, (1u << 20) / stride)));
-  BmpReadResult result;
+  PictureReadResult result;
   Image& image = result.image;
   std::vector<uint8_t> band;
   std::vector<uint32_t> palette;
@@ -211,7 +211,7 @@ BmpReadResult Decode(const Header& header, const std::vector<uint8_t>& critical)
     image.pixels.resize(static_cast<size_t>(width) * height);
     band.resize(static_cast<size_t>(stride) * bandRows);
   } catch (const std::bad_alloc&) {
-    return Failed(BmpError::kTooLarge);
+    return Failed(PictureError::kTooLarge);
   }
   if (format->kind == Kind::kIndexedPacked) palette = PaletteOf(factory, frame.Get());
   image.width = static_cast<int32_t>(width);

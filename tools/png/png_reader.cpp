@@ -10,10 +10,10 @@ bool LooksLikePng(const uint8_t* data, size_t size) {
   return size >= sizeof(png::kSignature) && std::memcmp(data, png::kSignature, sizeof(png::kSignature)) == 0;
 }
 
-BmpReadResult ReadPng(const uint8_t* data, size_t size) {
+PictureReadResult ReadPng(const uint8_t* data, size_t size) {
   const png::Walk walk = png::WalkChunks(data, size);
-  if (walk.error != BmpError::kNone) {
-    BmpReadResult result;
+  if (walk.error != PictureError::kNone) {
+    PictureReadResult result;
     result.error = walk.error;
     return result;
   }

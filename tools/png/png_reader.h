@@ -32,6 +32,6 @@ bool LooksLikePng(const uint8_t* data, size_t size);
 //   kUnsupported  a critical chunk other than IHDR, PLTE, IDAT and IEND (an extension of the format)
 //   kTooLarge     more than kMaxPicturePixels pixels (checked from the IHDR, before anything else is
 //                 read or allocated), or more memory than the process can get
-BmpReadResult ReadPng(const uint8_t* data, size_t size);
+PictureReadResult ReadPng(const uint8_t* data, size_t size);
 
 }  // namespace ty

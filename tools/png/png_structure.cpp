@@ -49,20 +49,20 @@ struct Chunk {
 
 // Reads the chunk at `pos`: kTruncated when the file ends inside it, kBadHeader for a length over
 // PNG's limit, a type that is not four letters or a CRC that does not match.
-BmpError ReadChunk(const uint8_t* data, size_t size, size_t pos, Chunk& chunk) {
-  if (size - pos < 8) return BmpError::kTruncated;
+PictureError ReadChunk(const uint8_t* data, size_t size, size_t pos, Chunk& chunk) {
+  if (size - pos < 8) return PictureError::kTruncated;
   chunk.length = BigEndian32(data + pos);
-  if (chunk.length > kMaxChunkLength) return BmpError::kBadHeader;
-  if (size - pos - 8 < size_t{chunk.length} + 4) return BmpError::kTruncated;
+  if (chunk.length > kMaxChunkLength) return PictureError::kBadHeader;
+  if (size - pos - 8 < size_t{chunk.length} + 4) return PictureError::kTruncated;
   const uint8_t* type = data + pos + 4;
   for (int i = 0; i < 4; ++i) {
-    if (!IsLetter(type[i])) return BmpError::kBadHeader;
+    if (!IsLetter(type[i])) return PictureError::kBadHeader;
   }
   chunk.type = BigEndian32(type);
   chunk.body = type + 4;
-  if (Crc32(0, type, size_t{chunk.length} + 4) != BigEndian32(chunk.body + chunk.length)) return BmpError::kBadHeader;
+  if (Crc32(0, type, size_t{chunk.length} + 4) != BigEndian32(chunk.body + chunk.length)) return PictureError::kBadHeader;
   chunk.end = pos + 12 + chunk.length;
-  return BmpError::kNone;
+  return PictureError::kNone;
 }
 
 bool ValidDepth(uint8_t colourType, uint8_t depth) {
@@ -80,7 +80,7 @@ bool ValidDepth(uint8_t colourType, uint8_t depth) {
   }
 }
 
-BmpError ReadHeader(const uint8_t* body, Header& header) {
+PictureError ReadHeader(const uint8_t* body, Header& header) {
   header.width = BigEndian32(body);
   header.height = BigEndian32(body + 4);
   header.bitDepth = body[8];
@@ -90,14 +90,14 @@ BmpError ReadHeader(const uint8_t* body, Header& header) {
   const uint8_t interlace = body[12];
   if (header.width == 0 || header.width > kMaxChunkLength || header.height == 0 || header.height > kMaxChunkLength ||
       !ValidDepth(header.colourType, header.bitDepth) || compression != 0 || filter != 0 || interlace > 1) {
-    return BmpError::kBadHeader;
+    return PictureError::kBadHeader;
   }
   header.interlaced = interlace == 1;
-  if (uint64_t{header.width} * uint64_t{header.height} > kMaxPicturePixels) return BmpError::kTooLarge;
-  return BmpError::kNone;
+  if (uint64_t{header.width} * uint64_t{header.height} > kMaxPicturePixels) return PictureError::kTooLarge;
+  return PictureError::kNone;
 }
 
-Walk Failed(BmpError error) {
+Walk Failed(PictureError error) {
   Walk walk;
   walk.error = error;
   return walk;
@@ -130,16 +130,16 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 Walk WalkChunks(const uint8_t* data, size_t size) {
   const size_t signatureSize = sizeof(kSignature);
   if (size < signatureSize) {
-    return Failed(size > 0 && std::memcmp(data, kSignature, size) == 0 ? BmpError::kTruncated : BmpError::kBadHeader);
+    return Failed(size > 0 && std::memcmp(data, kSignature, size) == 0 ? PictureError::kTruncated : PictureError::kBadHeader);
   }
-  if (std::memcmp(data, kSignature, signatureSize) != 0) return Failed(BmpError::kBadHeader);
+  if (std::memcmp(data, kSignature, signatureSize) != 0) return Failed(PictureError::kBadHeader);
 
   Walk walk;
   Chunk chunk;
   size_t pos = signatureSize;
-  if (BmpError e = ReadChunk(data, size, pos, chunk); e != BmpError::kNone) return Failed(e);
-  if (chunk.type != kIhdr || chunk.length != kIhdrLength) return Failed(BmpError::kBadHeader);
-  if (BmpError e = ReadHeader(chunk.body, walk.header); e != BmpError::kNone) return Failed(e);
+  if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return Failed(e);
+  if (chunk.type != kIhdr || chunk.length != kIhdrLength) return Failed(PictureError::kBadHeader);
+  if (PictureError e = ReadHeader(chunk.body, walk.header); e != PictureError::kNone) return Failed(e);
   const Header& header = walk.header;
   const bool palette = header.colourType == kPalette;
   const bool grey = header.colourType == kGrey || header.colourType == kGreyAlpha;
@@ -150,36 +150,36 @@ Walk WalkChunks(const uint8_t* data, size_t size) {
     bool seenPalette = false;
     enum { kBefore, kInside, kAfter } idat = kBefore;  // where the walk is relative to the IDAT run
     for (pos = chunk.end;; pos = chunk.end) {
-      if (BmpError e = ReadChunk(data, size, pos, chunk); e != BmpError::kNone) return Failed(e);
+      if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return Failed(e);
       if (chunk.type == kIdat) {
-        if (idat == kAfter || (palette && !seenPalette)) return Failed(BmpError::kBadHeader);
+        if (idat == kAfter || (palette && !seenPalette)) return Failed(PictureError::kBadHeader);
         idat = kInside;
         Append(walk.critical, data + pos, data + chunk.end);
         continue;
       }
       if (idat == kInside) idat = kAfter;
       if (chunk.type == kIend) {
-        if (idat == kBefore) return Failed(BmpError::kBadHeader);
+        if (idat == kBefore) return Failed(PictureError::kBadHeader);
         Append(walk.critical, kIendChunk, kIendChunk + sizeof(kIendChunk));
         return walk;  // whatever follows IEND is not part of the picture
       }
       if (chunk.type == kPlte) {
         if (grey || seenPalette || idat != kBefore || chunk.length == 0 || chunk.length % 3 != 0 ||
             chunk.length / 3 > 256) {
-          return Failed(BmpError::kBadHeader);
+          return Failed(PictureError::kBadHeader);
         }
         seenPalette = true;
         // A palette in an RGB picture only suggests colours for displays of few colours.
         if (palette) AppendPalette(walk.critical, chunk, header.bitDepth);
         continue;
       }
-      if (chunk.type == kIhdr) return Failed(BmpError::kBadHeader);
+      if (chunk.type == kIhdr) return Failed(PictureError::kBadHeader);
       // A critical chunk (upper-case first letter) that this reader does not know.
-      if ((chunk.type & 0x20000000u) == 0) return Failed(BmpError::kUnsupported);
+      if ((chunk.type & 0x20000000u) == 0) return Failed(PictureError::kUnsupported);
       // Ancillary chunks are left out.
     }
   } catch (const std::bad_alloc&) {
-    return Failed(BmpError::kTooLarge);
+    return Failed(PictureError::kTooLarge);
   }
 }
 

@@ -33,7 +33,7 @@ struct Header {
 };
 
 struct Walk {
-  BmpError error = BmpError::kNone;
+  PictureError error = PictureError::kNone;
   Header header;
   std::vector<uint8_t> critical;  // a PNG file of the critical chunks alone; empty on an error
 };
@@ -51,6 +51,6 @@ inline uint8_t GreyTo8(uint32_t value, uint32_t depth) {
 
 // Decodes the critical chunks of a walked file into pixels (0x00BBGGRR, top row first): libspng or
 // the Windows Imaging Component, whichever this build has. The header has been checked.
-BmpReadResult Decode(const Header& header, const std::vector<uint8_t>& critical);
+PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& critical);
 
 }  // namespace ty::png

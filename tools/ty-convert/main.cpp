@@ -300,14 +300,14 @@ bool OpenPicture(const fs::path& path, FileBytes& bytes, PictureReport& report) 
   return false;
 }
 
-void FailUnread(const fs::path& path, bool png, BmpError error, PictureReport& report) {
+void FailUnread(const fs::path& path, bool png, PictureError error, PictureReport& report) {
   report.Fail(DisplayName(path) + (png ? ": not a PNG picture" : ": not a BMP picture") + " ty-convert reads (" +
-              std::string(BmpErrorName(error)) + ")");
+              std::string(PictureErrorName(error)) + ")");
 }
 
 bool DecodePicture(const fs::path& path, const FileBytes& bytes, Image& picture, PictureReport& report) {
   const bool png = LooksLikePng(bytes.data(), bytes.size());
-  BmpReadResult read = png ? ReadPng(bytes.data(), bytes.size()) : ReadBmp(bytes.data(), bytes.size());
+  PictureReadResult read = png ? ReadPng(bytes.data(), bytes.size()) : ReadBmp(bytes.data(), bytes.size());
   if (!read.ok() || read.image.Empty()) {
     FailUnread(path, png, read.error, report);
     return false;
@@ -389,7 +389,7 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
     // A BMP picture is converted as it is decoded, a few rows at a time, unless it has to be whole.
     BandedResult banded = BandedResult::kNeedsWholePicture;
     if (!batch.options.listColors && !LooksLikePng(file.data(), file.size())) {
-      BmpError error = BmpError::kNone;
+      PictureError error = PictureError::kNone;
       banded = ConvertBmpToSavedText(file.data(), file.size(), batch.settings, bytes, error);
       if (banded == BandedResult::kRefused) {
         FailUnread(path, false, error, report);
