@@ -49,18 +49,20 @@ class Access {
 
   // A list index: one outside the list's items selects the first item.
   int ListIndex(std::string_view key, int value, int itemCount) {
-    const int32_t index = Integer(key, ItemOrFirst(value, itemCount));
-    return ItemOrFirst(index, itemCount);
+    const int32_t index = Integer(key, ListIndexOrFirst(value, itemCount));
+    return ListIndexOrFirst(index, itemCount);
   }
 
  private:
-  static int ItemOrFirst(int32_t index, int itemCount) { return index >= 0 && index < itemCount ? index : 0; }
-
   const Profile& reader_;
   Profile* writer_;
   std::string_view section_;
 };
 
+// Sections in the order visited: WINDOWS (StayOnTop, TranspValue), QUESTIONS (ShowDelImage,
+// ShowStartConv, ShowStopConv, ShowAfterConv, ShowFullExit), MESSAGES (SetFlashWin), OTHER
+// (SetFocAftConv, ShowParWinErr), COLORS (Colors_Numb, then Color[n].Color and Color[n].Symbol for
+// n = 1 ... 50), IMAGERAR (Rar, Hor, Hor_Numb, Ver, Ver_Numb).
 void Exchange(Access& ini, AppOptions& options, ConversionSettings& settings) {
   ini.Section("WINDOWS");
   options.StayOnTop = ini.Switch("StayOnTop", options.StayOnTop);
@@ -102,12 +104,6 @@ void Exchange(Access& ini, AppOptions& options, ConversionSettings& settings) {
 bool MayBeTrimmed(unsigned char byte) { return IsProfileBlank(byte) || byte == 0xA0; }
 
 }  // namespace
-
-void ExchangeSettings(Profile& profile, ExchangeDirection direction, AppOptions& options,
-                      ConversionSettings& settings) {
-  Access ini(profile, direction == ExchangeDirection::kWrite ? &profile : nullptr);
-  Exchange(ini, options, settings);
-}
 
 void ReadSettings(const Profile& profile, AppOptions& options, ConversionSettings& settings) {
   Access ini(profile, nullptr);

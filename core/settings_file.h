@@ -2,13 +2,11 @@
 // TY.ini, the program's only persistent state: the window options and the conversion settings,
 // read at start-up and written at exit, key by key, through a Profile (core/profile.h).
 //
-// ExchangeSettings is the one place that knows the file's sections, keys, their order and their
-// encodings; reading and writing both walk it, so the two can never disagree. Sections in the
-// order visited: WINDOWS (StayOnTop, TranspValue), QUESTIONS (ShowDelImage, ShowStartConv,
-// ShowStopConv, ShowAfterConv, ShowFullExit), MESSAGES (SetFlashWin), OTHER (SetFocAftConv,
-// ShowParWinErr), COLORS (Colors_Numb, then Color[n].Color and Color[n].Symbol for n = 1 ... 50),
-// IMAGERAR (Rar, Hor, Hor_Numb, Ver, Ver_Numb): 116 keys. A first run therefore writes them in
-// exactly this order into an empty file.
+// One walk over the file's sections and keys (settings_file.cpp) is the only place that knows
+// their names, their order and their encodings; reading and writing both go through it, so the
+// two can never disagree. A first run writes all 116 keys in the walk's order into an empty file:
+// the window options, the questions, the messages, the other switches, the colour count and the
+// palette, then the compression.
 //
 // Both windows share StayOnTop and TranspValue; the file holds one value of each, which the
 // window side applies to the main window and the settings window alike. Each key is visited
@@ -24,9 +22,10 @@
 //   - a symbol is written as it is, unless the profile readers would change it on the way back
 //     (see SymbolProfileValue); an empty symbol is written as an empty value, never deleted.
 // A key the file lacks leaves its value as it was: every read passes the current value as the
-// default. Values are otherwise taken as they come, except the list indexes: Colors_Numb outside
-// 0 ... 48 and Hor_Numb or Ver_Numb outside 0 ... 7 become 0, the first item of the list, because a
-// list always has a selected item (and is written back as "0" at the next exit).
+// default. Values are otherwise taken as they come, except the three list indexes (the colour
+// count and the two compression factors): one outside its list becomes 0, the first item of the
+// list (ListIndexOrFirst), because a list always has a selected item, and is written back as "0"
+// at the next exit.
 
 #include <cstdint>
 #include <string>
@@ -57,15 +56,10 @@ struct AppOptions {
   bool ShowParWinErr = false;  // open the settings window after the compression error
 };
 
-enum class ExchangeDirection { kRead, kWrite };
-
-// Reads every key into options and settings, or writes every key from them. Writing leaves
-// options and settings as they were, apart from a list index outside its list, which is written,
-// and left, as 0.
-void ExchangeSettings(Profile& profile, ExchangeDirection direction, AppOptions& options,
-                      ConversionSettings& settings);
-
+// Reads every key into options and settings; a key the file lacks leaves its value as it was.
 void ReadSettings(const Profile& profile, AppOptions& options, ConversionSettings& settings);
+// Writes every key from options and settings, which stay as they were: a list index outside its
+// list is written as 0 without being changed.
 void WriteSettings(Profile& profile, const AppOptions& options, const ConversionSettings& settings);
 
 // "Color[n].Color" and "Color[n].Symbol" for the entry numbered n (1 ... 50, as the user sees it).

@@ -2,12 +2,6 @@
 
 namespace ty {
 
-namespace {
-
-int IndexOrFirst(int index, int itemCount) { return index >= 0 && index < itemCount ? index : 0; }
-
-}  // namespace
-
 void SetDefaults(ConversionSettings& settings) {
   settings.colorCountIndex = 0;
   for (ColorEntry& entry : settings.palette) entry = ColorEntry{};
@@ -22,9 +16,18 @@ ConversionSettings DefaultSettings() {
   return settings;
 }
 
-int ColorCountForIndex(int index) { return IndexOrFirst(index, kColorCountItems) + kMinColorCount; }
+int ListIndexOrFirst(int index, int itemCount) { return index >= 0 && index < itemCount ? index : 0; }
 
-int FactorForIndex(int factorIndex) { return 2 * (IndexOrFirst(factorIndex, kFactorItems) + 1); }
+void SelectFirstItemOutsideLists(ConversionSettings& settings) {
+  settings.colorCountIndex = ListIndexOrFirst(settings.colorCountIndex, kColorCountItems);
+  Compression& compression = settings.compression;
+  compression.horizontalFactorIndex = ListIndexOrFirst(compression.horizontalFactorIndex, kFactorItems);
+  compression.verticalFactorIndex = ListIndexOrFirst(compression.verticalFactorIndex, kFactorItems);
+}
+
+int ColorCountForIndex(int index) { return ListIndexOrFirst(index, kColorCountItems) + kMinColorCount; }
+
+int FactorForIndex(int factorIndex) { return 2 * (ListIndexOrFirst(factorIndex, kFactorItems) + 1); }
 
 int ColorCount(const ConversionSettings& settings) { return ColorCountForIndex(settings.colorCountIndex); }
 

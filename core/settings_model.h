@@ -44,8 +44,13 @@ struct ConversionSettings {
 void SetDefaults(ConversionSettings& settings);
 ConversionSettings DefaultSettings();
 
-// An index outside its list (a hand-edited settings file can hold one) reads as index 0, so a
-// reader never sees a colour count below 2 or a factor of 0.
+// An index outside its list (a hand-edited settings file can hold one) reads as index 0, the
+// list's first item: a list always shows a selected item, and a reader never sees a colour count
+// below 2 or a factor of 0. Every reader of an index goes through this one rule.
+int ListIndexOrFirst(int index, int itemCount);
+// The settings with each of their list indexes read by that rule, as the lists show them.
+void SelectFirstItemOutsideLists(ConversionSettings& settings);
+
 int ColorCountForIndex(int index);
 int FactorForIndex(int factorIndex);
 

@@ -389,11 +389,11 @@ TEST(SettingsFileTest, WritingChangesOnlyTheFile) {
   Stored values = Unusual();
   IniText document;
   IniTextProfile profile(document);
-  ExchangeSettings(profile, ExchangeDirection::kWrite, values.options, values.settings);
+  WriteSettings(profile, values.options, values.settings);
   ExpectSame(values, Unusual());
 
   Stored back;
-  ExchangeSettings(profile, ExchangeDirection::kRead, back.options, back.settings);
+  ReadSettings(profile, back.options, back.settings);
   ExpectSame(back, Unusual());
 }
 

@@ -53,16 +53,59 @@ TEST(SettingsModelTest, SetDefaultsOverwritesEveryItem) {
 
 TEST(SettingsModelTest, ColorCountIsIndexPlusTwoAndFallsBackToTwo) {
   struct Case {
-    int colorsNumb;
+    int index;
     int expected;
   };
   const Case cases[] = {{0, 2},  {1, 3},    {23, 25},     {48, 50},    {49, 2},
                         {-1, 2}, {1000, 2}, {INT_MIN, 2}, {INT_MAX, 2}};
   for (const Case& c : cases) {
-    EXPECT_EQ(ColorCountForIndex(c.colorsNumb), c.expected) << "index " << c.colorsNumb;
+    EXPECT_EQ(ColorCountForIndex(c.index), c.expected) << "index " << c.index;
     ConversionSettings settings = DefaultSettings();
-    settings.colorCountIndex = c.colorsNumb;
-    EXPECT_EQ(ColorCount(settings), c.expected) << "index " << c.colorsNumb;
+    settings.colorCountIndex = c.index;
+    EXPECT_EQ(ColorCount(settings), c.expected) << "index " << c.index;
+  }
+}
+
+TEST(SettingsModelTest, AnIndexOutsideItsListReadsAsTheFirstItem) {
+  struct Case {
+    int index;
+    int itemCount;
+    int expected;
+  };
+  const Case cases[] = {{0, 8, 0},   {7, 8, 7},        {8, 8, 0},        {-1, 8, 0}, {48, 49, 48},
+                        {49, 49, 0}, {INT_MIN, 49, 0}, {INT_MAX, 49, 0}, {0, 1, 0},  {1, 1, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListIndexOrFirst(c.index, c.itemCount), c.expected) << c.index << " of " << c.itemCount;
+  }
+}
+
+TEST(SettingsModelTest, SelectingTheFirstItemOutsideTheListsTouchesOnlyTheIndexesOutside) {
+  struct Case {
+    const char* what;
+    int count, horizontal, vertical;
+    int expectedCount, expectedHorizontal, expectedVertical;
+  };
+  const Case cases[] = {
+      {"all inside", 48, 7, 3, 48, 7, 3},
+      {"colour count above its list", 49, 7, 3, 0, 7, 3},
+      {"horizontal factor below its list", 5, -1, 3, 5, 0, 3},
+      {"vertical factor above its list", 5, 2, 8, 5, 2, 0},
+      {"all outside", INT_MIN, INT_MAX, -3, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ConversionSettings settings = DefaultSettings();
+    settings.colorCountIndex = c.count;
+    settings.palette[3] = ColorEntry{0x123456, "p"};
+    settings.compression = Compression{true, true, c.horizontal, false, c.vertical};
+    SelectFirstItemOutsideLists(settings);
+    EXPECT_EQ(settings.colorCountIndex, c.expectedCount) << c.what;
+    EXPECT_EQ(settings.compression.horizontalFactorIndex, c.expectedHorizontal) << c.what;
+    EXPECT_EQ(settings.compression.verticalFactorIndex, c.expectedVertical) << c.what;
+    EXPECT_TRUE(settings.compression.shrink && settings.compression.horizontal &&
+                !settings.compression.vertical)
+        << c.what;
+    EXPECT_EQ(settings.palette[3].Color, 0x123456u) << c.what;
+    EXPECT_EQ(settings.palette[3].Symbol, "p") << c.what;
   }
 }
 
@@ -101,7 +144,7 @@ TEST(SettingsModelTest, OnlyCompressionWithoutDirectionIsMisconfigured) {
     c.horizontal = (bits & 2) != 0;
     c.vertical = (bits & 4) != 0;
     EXPECT_EQ(CompressionMisconfigured(c), bits == 1)
-        << "Rar " << c.shrink << " Hor " << c.horizontal << " Ver " << c.vertical;
+        << "shrink " << c.shrink << " horizontal " << c.horizontal << " vertical " << c.vertical;
   }
 }
 
@@ -114,7 +157,7 @@ TEST(SettingsModelTest, WorkingSize) {
   };
   const Case cases[] = {
       {"compression off", {false, false, 0, false, 0}, 5, 4, 5, 4},
-      {"directions ignored without Rar", {false, true, 0, true, 0}, 5, 4, 5, 4},
+      {"directions ignored without shrinking", {false, true, 0, true, 0}, 5, 4, 5, 4},
       {"horizontal x2 truncates", {true, true, 0, false, 0}, 5, 4, 2, 4},
       {"x4 across, x2 down", {true, true, 1, true, 0}, 8, 8, 2, 4},
       {"vertical only keeps the width", {true, false, 3, true, 2}, 9, 13, 9, 2},
