@@ -145,15 +145,17 @@ void MainWindow::MainKeyDown(WPARAM key, int shiftState) {
   }
 }
 
-bool MainWindow::SystemMenuCommand(UINT msg, WPARAM wParam) {
-  if (msg == WM_SYSCOMMAND && wParam == CmdHelp) {
+void MainWindow::OnSystemCommand(WPARAM command) {
+  // The two items the window adds to its system menu. Their identifiers differ only in the four
+  // low bits that the system's own commands leave to it, so the whole command is compared; the
+  // system's own commands go on to the system either way.
+  if (command == CmdHelp) {
     HelpBox();
     TrimWorkingSet();
-  } else if (msg == WM_SYSCOMMAND && wParam == CmdAbout) {
+  } else if (command == CmdAbout) {
     AboutBox();
     TrimWorkingSet();
   }
-  return false;
 }
 
 void MainWindow::HelpBox() { dialogs_.Tell(hwnd(), HelpText(), ui::MessageIcon::kInformation); }

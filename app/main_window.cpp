@@ -75,7 +75,7 @@ bool MainWindow::Create() {
 
   InitMainWindow();
   DragAcceptFiles(hwnd(), TRUE);
-  return settingsWindow_.Create(hwnd());
+  return settingsWindow_.Create(hwnd(), [this](const ConversionSettings& edited) { settings_ = edited; });
 }
 
 void MainWindow::CreateControls() {
@@ -271,7 +271,6 @@ void MainWindow::OnCommand(int id, int code, HWND control) {
 }
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  SystemMenuCommand(msg, wParam);
   switch (msg) {
     case WM_CLOSE:
       if (exitAccepted_ || ConfirmExit()) {
@@ -296,6 +295,9 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return 0;
+    case WM_SYSCOMMAND:
+      OnSystemCommand(wParam);
+      break;
     case WM_DROPFILES:
       FilesDropped(reinterpret_cast<HDROP>(wParam));
       return 0;

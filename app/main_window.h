@@ -10,7 +10,8 @@
 //   saving.cpp             saving the text
 //   keyboard.cpp           the key preview, shortcuts, system-menu items, help and about
 //   exit.cpp               the close request, the end of the session, the exit steps
-//   settings_exchange.cpp  TY.ini read into both windows and written from them
+//   settings_exchange.cpp  TY.ini read into both windows and written from them, the settings handed
+//                          to the settings window and taken back from it
 
 #include <memory>
 #include <string>
@@ -39,7 +40,6 @@ namespace ty {
 inline constexpr wchar_t kMainWindowTitle[] =
     L"Tessary 1.5.7.15 - Для справки нажмите [F1] или кликните сюда правой клавишей мыши";
 inline constexpr wchar_t kMainWindowClass[] = L"TessaryMainWindow";
-inline constexpr const wchar_t* kCaption = ui::kMessageCaption;
 
 class MainWindow : public ui::Window, public ui::MessageFilter {
  public:
@@ -102,7 +102,6 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
                        kMiddleButtonFlag = 0x10, kCapsLockFlag = 0x40;
   static int ShiftState();
   void MainKeyDown(WPARAM key, int shiftState);
-  bool SystemMenuCommand(UINT msg, WPARAM wParam);
   void HelpBox();
   void AboutBox();
   // True when the program may end (the close request or the end of the session is accepted).
@@ -111,6 +110,9 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
 
   // TY.ini read into both windows, or written from them.
   void ExchangeSettings(bool write);
+  // The settings a conversion reads from now on, given to the settings window to edit; an index
+  // outside its list selects the list's first item.
+  void UseSettings(const ConversionSettings& settings);
   // The options of TY.ini, taken whole: the switches, and stay-on-top and transparency applied to
   // both windows.
   const AppOptions& Options() const { return options_; }
@@ -124,9 +126,11 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   unsigned StopCount() const { return stopCount_; }
   const Image& Picture() const { return picture_.Current(); }
   bool PictureLoaded() const { return phase_ != RunPhase::kNoPicture; }
+  // The settings window it owns.
   SettingsWindow& Settings() { return settingsWindow_; }
-  // What a conversion reads, at the moment it reads it.
-  const ConversionSettings& CurrentSettings() const { return settingsWindow_.Settings(); }
+  // What a conversion reads, at the moment it reads it: every change made in the settings window
+  // is here as soon as it is made.
+  const ConversionSettings& CurrentSettings() const { return settings_; }
   const std::wstring& ExeFolder() const { return exeFolder_; }
   HICON AppIcon() const { return appIcon_.get(); }
   // The controls that Tab moves through, in creation order.
@@ -145,6 +149,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   void InitMainWindow();
   void MainShow();
   void OnCommand(int id, int code, HWND control);
+  void OnSystemCommand(WPARAM command);
   bool OnSetCursor(HWND target, int hitTest);
   void MoveFocus(bool forward);
   bool ControlHasFocus() const;
@@ -191,9 +196,10 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
 
   PictureOwner picture_;
   std::wstring exeFolder_;
-  std::wstring settingsFile_;  // exeFolder_ + "TY.ini"
-  AppOptions options_;         // all switches off until TY.ini is read
-  ui::Transparency transparency_;
+  std::wstring settingsFile_;                        // exeFolder_ + "TY.ini"
+  AppOptions options_;                               // all switches off until TY.ini is read
+  ConversionSettings settings_ = DefaultSettings();  // the defaults until TY.ini is read
+  ui::Opacity opacity_;
   RunPhase phase_ = RunPhase::kNoPicture;
   bool stopRequested_ = false;
   unsigned stopCount_ = 0;

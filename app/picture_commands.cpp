@@ -44,7 +44,9 @@ void MainWindow::FilesDropped(HDROP drop) {
     path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
   }
   DragFinish(drop);
-  if (path.empty() || !IsWindowEnabled(loadButton_) || !IsWindowEnabled(hwnd())) return;
+  // Only while a picture could be loaded, and while the window itself takes input (no modal
+  // window of its own is open).
+  if (path.empty() || !ControlsFor(phase_).load || !IsWindowEnabled(hwnd())) return;
   OpenPicture(path);
 }
 
@@ -103,8 +105,8 @@ void MainWindow::ShowImageMenu(POINT screen) {
 }
 
 void MainWindow::OpenSettings() {
-  // Only while a picture is loaded and no conversion runs.
-  if (!IsWindowEnabled(imageArea_.hwnd()) || !settingsWindow_.hwnd()) return;
+  // Only while a user can reach the picture: one is loaded and no conversion runs.
+  if (!ControlsFor(phase_).imageArea || !settingsWindow_.hwnd()) return;
   HWND focus = GetFocus();
   EnableWindow(hwnd(), FALSE);
   settingsWindow_.RunModal();

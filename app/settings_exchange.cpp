@@ -1,4 +1,5 @@
-// TY.ini beside TY.exe, exchanged with both windows.
+// TY.ini beside TY.exe, exchanged with both windows, and the settings the main window holds and
+// gives the settings window to edit.
 
 #include "app/main_window.h"
 #include "core/settings_file.h"
@@ -9,14 +10,20 @@ namespace ty {
 void MainWindow::ExchangeSettings(bool write) {
   ProfileFile profile(settingsFile_);
   if (write) {
-    WriteSettings(profile, options_, CurrentSettings());
+    WriteSettings(profile, options_, settings_);
     return;
   }
   AppOptions options = options_;
-  ConversionSettings settings = CurrentSettings();
+  ConversionSettings settings = settings_;
   ReadSettings(profile, options, settings);
   ApplyOptions(options);
-  settingsWindow_.LoadSettings(settings);
+  UseSettings(settings);
+}
+
+void MainWindow::UseSettings(const ConversionSettings& settings) {
+  settings_ = settings;
+  SelectFirstItemOutsideLists(settings_);
+  settingsWindow_.Edit(settings_);
 }
 
 void MainWindow::ApplyOptions(const AppOptions& options) {
@@ -29,8 +36,10 @@ void MainWindow::ApplyOptions(const AppOptions& options) {
   ui::SetStayOnTop(hwnd(), options.StayOnTop);
   if (owned) ui::SetStayOnTop(owned, options.StayOnTop);
   if (owned) SetWindowLongPtrW(owned, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(hwnd()));
-  transparency_.Set(hwnd(), options.TranspValue);
-  if (owned) settingsWindow_.transparency.Set(owned, options.TranspValue);
+  // The whole transparency value is kept and written back; only its low byte is applied.
+  const uint8_t alpha = TranspAlpha(options.TranspValue);
+  opacity_.Set(hwnd(), alpha);
+  if (owned) settingsWindow_.SetOpacity(alpha);
 }
 
 }  // namespace ty

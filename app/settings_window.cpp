@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <string>
+#include <utility>
 
 #include "ui/ansi_edit.h"
 #include "ui/control.h"
@@ -80,7 +81,8 @@ SettingsWindow::SettingsWindow() {
 
 SettingsWindow::~SettingsWindow() { ui::RemoveMessageFilter(this); }
 
-bool SettingsWindow::Create(HWND owner) {
+bool SettingsWindow::Create(HWND owner, EditedHandler onEdited) {
+  onEdited_ = std::move(onEdited);
   RECT outer{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
   const int width = outer.right - outer.left;
@@ -134,94 +136,98 @@ void SettingsWindow::CreateControls() {
   };
   const DWORD label = SS_RIGHT | SS_CENTERIMAGE;
 
-  ColorsCountLabel = make(L"STATIC", L"Кол-во цветов:", label, hwnd(), 8, 11, 78, 15);
-  ColorsNumbList = list(hwnd(), 92, 8, 41, kColorsNumbListId);
-  ColorGroup = make(L"BUTTON", L" Параметры цветов: ", BS_GROUPBOX | BS_CENTER, hwnd(), 8, 32, 129, 97, 0,
-                    WS_EX_CONTROLPARENT);
-  SetWindowSubclass(ColorGroup, ForwardingProc, kGroupForwarding, reinterpret_cast<DWORD_PTR>(this));
-  ColorLabel = make(L"STATIC", L"Цвет:", label, ColorGroup, 8, 46, 57, 15);
-  NumberLabel = make(L"STATIC", L"Номер:", label, ColorGroup, 8, 20, 57, 15);
-  SymbolLabel = make(L"STATIC", L"Символ:", label, ColorGroup, 8, 71, 57, 15);
-  NumberList = list(ColorGroup, 70, 17, 41, kNumberListId);
-  ColorSwatch.Create(ColorGroup, 70, 43, 41, 22);
-  ColorSwatch.paint = [this](HDC dc) { PaintSwatch(dc); };
-  ColorSwatch.onClick = [this] { PickColor(); };
-  SymbolBox = make(L"EDIT", L"", ES_AUTOHSCROLL | ES_OEMCONVERT | WS_TABSTOP, ColorGroup, 70, 70, 41, 19,
-                   kSymbolBoxId, WS_EX_CLIENTEDGE);
-  SetWindowSubclass(SymbolBox, ForwardingProc, kSymbolBoxKeys, reinterpret_cast<DWORD_PTR>(this));
-  ui::KeepToAnsiCodePage(SymbolBox);
+  make(L"STATIC", L"Кол-во цветов:", label, hwnd(), 8, 11, 78, 15, kColorCountLabelId);
+  colorCountList_ = list(hwnd(), 92, 8, 41, kColorCountListId);
+  const HWND colorGroup = make(L"BUTTON", L" Параметры цветов: ", BS_GROUPBOX | BS_CENTER, hwnd(), 8, 32, 129,
+                               97, kColorGroupId, WS_EX_CONTROLPARENT);
+  SetWindowSubclass(colorGroup, ForwardingProc, kGroupForwarding, reinterpret_cast<DWORD_PTR>(this));
+  make(L"STATIC", L"Цвет:", label, colorGroup, 8, 46, 57, 15, kColorLabelId);
+  make(L"STATIC", L"Номер:", label, colorGroup, 8, 20, 57, 15, kEntryLabelId);
+  make(L"STATIC", L"Символ:", label, colorGroup, 8, 71, 57, 15, kSymbolLabelId);
+  entryList_ = list(colorGroup, 70, 17, 41, kEntryListId);
+  swatch_.Create(colorGroup, 70, 43, 41, 22);
+  swatch_.paint = [this](HDC dc) { PaintSwatch(dc); };
+  swatch_.onClick = [this] { PickColor(); };
+  symbolBox_ = make(L"EDIT", L"", ES_AUTOHSCROLL | ES_OEMCONVERT | WS_TABSTOP, colorGroup, 70, 70, 41, 19,
+                    kSymbolBoxId, WS_EX_CLIENTEDGE);
+  SetWindowSubclass(symbolBox_, ForwardingProc, kSymbolBoxKeys, reinterpret_cast<DWORD_PTR>(this));
+  ui::KeepToAnsiCodePage(symbolBox_);
 
   // "Сжать" lies across the top line of the group below it, in the gap its blank caption leaves,
   // and is drawn above it: created first, it is above in the z-order, and the group does not
   // paint over its siblings.
-  RarCheck = make(L"BUTTON", L"Сжать", BS_AUTOCHECKBOX | WS_TABSTOP, hwnd(), 180, 15, 52, 17, kRarCheckId);
-  RarGroup = make(L"BUTTON", L"                   ", BS_GROUPBOX | BS_CENTER | WS_CLIPSIBLINGS, hwnd(), 144, 16, 121,
-                  113, 0, WS_EX_CONTROLPARENT);
-  SetWindowSubclass(RarGroup, ForwardingProc, kGroupForwarding, reinterpret_cast<DWORD_PTR>(this));
-  HorCheck = make(L"BUTTON", L"Горизонтальное", BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, RarGroup, 8, 19, 105,
-                  17, kHorCheckId);
-  HorNumbList = list(RarGroup, 39, 38, 43, kHorNumbListId);
-  VerCheck = make(L"BUTTON", L"Вертикальное", BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, RarGroup, 8, 64, 105, 17,
-                  kVerCheckId);
-  VerNumbList = list(RarGroup, 39, 83, 43, kVerNumbListId);
-  for (HWND factors : {HorNumbList, VerNumbList}) {
+  shrinkCheck_ =
+      make(L"BUTTON", L"Сжать", BS_AUTOCHECKBOX | WS_TABSTOP, hwnd(), 180, 15, 52, 17, kShrinkCheckId);
+  const HWND shrinkGroup = make(L"BUTTON", L"                   ", BS_GROUPBOX | BS_CENTER | WS_CLIPSIBLINGS,
+                                hwnd(), 144, 16, 121, 113, kShrinkGroupId, WS_EX_CONTROLPARENT);
+  SetWindowSubclass(shrinkGroup, ForwardingProc, kGroupForwarding, reinterpret_cast<DWORD_PTR>(this));
+  horizontalCheck_ = make(L"BUTTON", L"Горизонтальное", BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED,
+                          shrinkGroup, 8, 19, 105, 17, kHorizontalCheckId);
+  horizontalFactorList_ = list(shrinkGroup, 39, 38, 43, kHorizontalFactorListId);
+  verticalCheck_ = make(L"BUTTON", L"Вертикальное", BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, shrinkGroup,
+                        8, 64, 105, 17, kVerticalCheckId);
+  verticalFactorList_ = list(shrinkGroup, 39, 83, 43, kVerticalFactorListId);
+  for (HWND factors : {horizontalFactorList_, verticalFactorList_}) {
     for (std::string_view item : FactorList) {
       SendMessageA(factors, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::string(item).c_str()));
     }
     SendMessageW(factors, CB_SETCURSEL, 0, 0);
     EnableWindow(factors, FALSE);
   }
-  OkButton = make(L"BUTTON", L"Ok", BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP, hwnd(), 168, 136, 98, 25, kOkButtonId);
+  okButton_ =
+      make(L"BUTTON", L"Ok", BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP, hwnd(), 168, 136, 98, 25, kOkButtonId);
 }
 
 void SettingsWindow::SetDefaults() {
-  SendMessageW(ColorsNumbList, CB_RESETCONTENT, 0, 0);
+  SendMessageW(colorCountList_, CB_RESETCONTENT, 0, 0);
   for (int count = kMinColorCount; count <= kMaxColorCount; ++count) {
-    SendMessageW(ColorsNumbList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(count).c_str()));
+    SendMessageW(colorCountList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(count).c_str()));
   }
   ty::SetDefaults(settings_);
-  SendMessageW(NumberList, CB_RESETCONTENT, 0, 0);
-  SendMessageW(NumberList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"1"));
-  SendMessageW(NumberList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"2"));
-  SendMessageW(ColorsNumbList, CB_SETCURSEL, 0, 0);
+  SendMessageW(entryList_, CB_RESETCONTENT, 0, 0);
+  SendMessageW(entryList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"1"));
+  SendMessageW(entryList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"2"));
+  SendMessageW(colorCountList_, CB_SETCURSEL, 0, 0);
 }
 
-void SettingsWindow::LoadSettings(const ConversionSettings& settings) {
+void SettingsWindow::Edit(const ConversionSettings& settings) {
   settings_ = settings;
-  // A list index outside its list reads as its first item, so every list keeps a selection.
-  settings_.colorCountIndex = ColorCountForIndex(settings_.colorCountIndex) - kMinColorCount;
-  settings_.compression.horizontalFactorIndex = FactorForIndex(settings_.compression.horizontalFactorIndex) / 2 - 1;
-  settings_.compression.verticalFactorIndex = FactorForIndex(settings_.compression.verticalFactorIndex) / 2 - 1;
-  SendMessageW(ColorsNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.colorCountIndex), 0);
-  SetChecked(RarCheck, settings_.compression.shrink);
-  SetChecked(HorCheck, settings_.compression.horizontal);
-  SendMessageW(HorNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.horizontalFactorIndex), 0);
-  SetChecked(VerCheck, settings_.compression.vertical);
-  SendMessageW(VerNumbList, CB_SETCURSEL, static_cast<WPARAM>(settings_.compression.verticalFactorIndex), 0);
-  RebuildNumberList();
-  if (settings_.compression.shrink) ApplyRarState();
+  const Compression& compression = settings_.compression;
+  SendMessageW(colorCountList_, CB_SETCURSEL, static_cast<WPARAM>(settings_.colorCountIndex), 0);
+  SetChecked(shrinkCheck_, compression.shrink);
+  SetChecked(horizontalCheck_, compression.horizontal);
+  SendMessageW(horizontalFactorList_, CB_SETCURSEL, static_cast<WPARAM>(compression.horizontalFactorIndex),
+               0);
+  SetChecked(verticalCheck_, compression.vertical);
+  SendMessageW(verticalFactorList_, CB_SETCURSEL, static_cast<WPARAM>(compression.verticalFactorIndex), 0);
+  RebuildEntryList();
+  if (compression.shrink) EnableDirections();
 }
 
-void SettingsWindow::RebuildNumberList() {
-  SendMessageW(NumberList, CB_RESETCONTENT, 0, 0);
+void SettingsWindow::Edited() {
+  if (onEdited_) onEdited_(settings_);
+}
+
+void SettingsWindow::RebuildEntryList() {
+  SendMessageW(entryList_, CB_RESETCONTENT, 0, 0);
   const int count = ColorCount(settings_);
   for (int number = 1; number <= count; ++number) {
-    SendMessageW(NumberList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(number).c_str()));
+    SendMessageW(entryList_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(number).c_str()));
   }
-  SendMessageW(NumberList, CB_SETCURSEL, 0, 0);
+  SendMessageW(entryList_, CB_SETCURSEL, 0, 0);
   ShowSelectedEntry();
 }
 
 int SettingsWindow::SelectedEntry() const {
-  const LRESULT selected = SendMessageW(NumberList, CB_GETCURSEL, 0, 0);
+  const LRESULT selected = SendMessageW(entryList_, CB_GETCURSEL, 0, 0);
   return selected >= 0 && selected < kPaletteSize ? static_cast<int>(selected) : -1;
 }
 
 void SettingsWindow::ShowSelectedEntry() {
   const int entry = SelectedEntry();
   if (entry < 0) return;
-  SetWindowTextA(SymbolBox, settings_.palette[static_cast<size_t>(entry)].Symbol.c_str());
-  InvalidateRect(ColorSwatch.hwnd(), nullptr, FALSE);
+  SetWindowTextA(symbolBox_, settings_.palette[static_cast<size_t>(entry)].Symbol.c_str());
+  InvalidateRect(swatch_.hwnd(), nullptr, FALSE);
 }
 
 void SettingsWindow::PaintSwatch(HDC dc) {
@@ -245,16 +251,18 @@ void SettingsWindow::PickColor() {
   cc.Flags = CC_RGBINIT | CC_FULLOPEN;
   if (!ChooseColorW(&cc)) return;
   selected.Color = cc.rgbResult;
-  InvalidateRect(ColorSwatch.hwnd(), nullptr, FALSE);
+  Edited();
+  InvalidateRect(swatch_.hwnd(), nullptr, FALSE);
 }
 
 void SettingsWindow::CommitSymbol(WPARAM releasedKey) {
   const int entry = SelectedEntry();
   if (entry < 0) return;
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(SymbolBox)) + 1, '\0');
-  text.resize(static_cast<size_t>(GetWindowTextA(SymbolBox, text.data(), static_cast<int>(text.size()))));
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(symbolBox_)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(symbolBox_, text.data(), static_cast<int>(text.size()))));
   settings_.palette[static_cast<size_t>(entry)].Symbol = std::move(text);
-  if (releasedKey == VK_RETURN) SendMessageW(SymbolBox, EM_SETSEL, 0, -1);
+  Edited();
+  if (releasedKey == VK_RETURN) SendMessageW(symbolBox_, EM_SETSEL, 0, -1);
 }
 
 bool SettingsWindow::Checked(HWND box) const { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -263,26 +271,24 @@ void SettingsWindow::SetChecked(HWND box, bool checked) {
   SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void SettingsWindow::ApplyRarState() {
-  EnableWindow(HorCheck, Checked(RarCheck));
-  EnableWindow(HorNumbList, Checked(HorCheck) && IsWindowEnabled(HorCheck));
-  EnableWindow(VerCheck, Checked(RarCheck));
-  EnableWindow(VerNumbList, Checked(VerCheck) && IsWindowEnabled(VerCheck));
+void SettingsWindow::EnableDirections() {
+  EnableWindow(horizontalCheck_, Checked(shrinkCheck_));
+  EnableWindow(horizontalFactorList_, Checked(horizontalCheck_) && IsWindowEnabled(horizontalCheck_));
+  EnableWindow(verticalCheck_, Checked(shrinkCheck_));
+  EnableWindow(verticalFactorList_, Checked(verticalCheck_) && IsWindowEnabled(verticalCheck_));
 }
 
 void SettingsWindow::SyncCompression() {
   Compression& c = settings_.compression;
-  c.shrink = Checked(RarCheck);
-  c.horizontal = Checked(HorCheck);
-  c.vertical = Checked(VerCheck);
-  c.horizontalFactorIndex = static_cast<int>(SendMessageW(HorNumbList, CB_GETCURSEL, 0, 0));
-  c.verticalFactorIndex = static_cast<int>(SendMessageW(VerNumbList, CB_GETCURSEL, 0, 0));
+  c.shrink = Checked(shrinkCheck_);
+  c.horizontal = Checked(horizontalCheck_);
+  c.vertical = Checked(verticalCheck_);
+  c.horizontalFactorIndex = static_cast<int>(SendMessageW(horizontalFactorList_, CB_GETCURSEL, 0, 0));
+  c.verticalFactorIndex = static_cast<int>(SendMessageW(verticalFactorList_, CB_GETCURSEL, 0, 0));
+  Edited();
 }
 
-void SettingsWindow::CloseSettings(int result) {
-  modalResult_ = result;
-  modal_ = false;
-}
+void SettingsWindow::EndSession() { modal_ = false; }
 
 void SettingsWindow::RunModal() {
   modal_ = true;
@@ -298,39 +304,40 @@ void SettingsWindow::RunModal() {
 
 void SettingsWindow::OnCommand(int id, int code) {
   switch (id) {
-    case kColorsNumbListId:
+    case kColorCountListId:
       if (code == CBN_SELCHANGE) {
-        settings_.colorCountIndex = static_cast<int>(SendMessageW(ColorsNumbList, CB_GETCURSEL, 0, 0));
-        RebuildNumberList();
+        settings_.colorCountIndex = static_cast<int>(SendMessageW(colorCountList_, CB_GETCURSEL, 0, 0));
+        Edited();
+        RebuildEntryList();
       }
       break;
-    case kNumberListId:
+    case kEntryListId:
       if (code == CBN_SELCHANGE) ShowSelectedEntry();
       break;
-    case kRarCheckId:
+    case kShrinkCheckId:
       if (code == BN_CLICKED) {
         SyncCompression();
-        ApplyRarState();
+        EnableDirections();
       }
       break;
-    case kHorCheckId:
+    case kHorizontalCheckId:
       if (code == BN_CLICKED) {
         SyncCompression();
-        EnableWindow(HorNumbList, Checked(HorCheck));
+        EnableWindow(horizontalFactorList_, Checked(horizontalCheck_));
       }
       break;
-    case kVerCheckId:
+    case kVerticalCheckId:
       if (code == BN_CLICKED) {
         SyncCompression();
-        EnableWindow(VerNumbList, Checked(VerCheck));
+        EnableWindow(verticalFactorList_, Checked(verticalCheck_));
       }
       break;
-    case kHorNumbListId:
-    case kVerNumbListId:
+    case kHorizontalFactorListId:
+    case kVerticalFactorListId:
       if (code == CBN_SELCHANGE) SyncCompression();
       break;
     case kOkButtonId:
-      if (code == BN_CLICKED) CloseSettings(1);
+      if (code == BN_CLICKED) EndSession();
       break;
   }
 }
@@ -340,7 +347,7 @@ bool SettingsWindow::PreTranslate(MSG& msg) {
     return false;
   }
   if (msg.wParam == VK_ESCAPE) {
-    CloseSettings(1);
+    EndSession();
     return true;
   }
   if (msg.wParam == VK_TAB && msg.message == WM_KEYDOWN && GetKeyState(VK_CONTROL) >= 0) {
@@ -390,14 +397,14 @@ LRESULT SettingsWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       // The close box ends the session; the window itself lives until the program ends.
-      CloseSettings(-1);
+      EndSession();
       return 0;
     case WM_SETCURSOR: {
       const HWND target = reinterpret_cast<HWND>(wParam);
       if (LOWORD(lParam) == HTCLIENT &&
-          (target == ColorsNumbList || target == NumberList || target == ColorSwatch.hwnd() || target == RarCheck ||
-           target == HorCheck || target == HorNumbList || target == VerCheck || target == VerNumbList ||
-           target == OkButton)) {
+          (target == colorCountList_ || target == entryList_ || target == swatch_.hwnd() ||
+           target == shrinkCheck_ || target == horizontalCheck_ || target == horizontalFactorList_ ||
+           target == verticalCheck_ || target == verticalFactorList_ || target == okButton_)) {
         SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
       }

@@ -46,7 +46,6 @@ bool FileDialog::Execute() {
     return false;
   }
   filterIndex = static_cast<int>(ofn.nFilterIndex);
-  readOnlyResult = (ofn.Flags & OFN_READONLY) != 0;
   fileName = file;
   return true;
 }

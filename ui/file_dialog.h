@@ -17,7 +17,6 @@ class FileDialog {
   std::wstring title;
   std::wstring fileName;  // the chosen full path after Execute; empty when cancelled
   HWND owner = nullptr;
-  bool readOnlyResult = false;
 
   // Shows the dialog modally; true when the user confirmed a file name.
   bool Execute();

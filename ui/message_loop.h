@@ -23,7 +23,10 @@ void RemoveMessageFilter(MessageFilter* filter);
 bool ProcessPendingMessages();
 bool QuitRequested();
 
-// How many times ProcessPendingMessages ran and the time it took in all (for the benchmarks).
+// How many times ProcessPendingMessages ran and the time it took in all. A conversion processes
+// messages while it runs so that the window keeps answering, and pays for it with this time: the
+// window's benchmark reports its share of a run, the figure by which the run's interval between
+// two processings is chosen, and the tests count the calls to see when a run stops processing.
 struct MessageProcessingStats {
   unsigned long long calls = 0;
   double seconds = 0;

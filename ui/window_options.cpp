@@ -9,9 +9,9 @@ void SetStayOnTop(HWND hwnd, bool onTop) {
   SetWindowPos(hwnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
-void Transparency::Set(HWND hwnd, int32_t v) {
-  if (v == value_) return;
-  value_ = v;
+void Opacity::Set(HWND hwnd, uint8_t alpha) {
+  if (alpha == alpha_) return;
+  alpha_ = alpha;
   // Looked up at every call: the function is missing on the oldest systems the program runs on.
   using SetLayeredFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
@@ -20,7 +20,6 @@ void Transparency::Set(HWND hwnd, int32_t v) {
                            : nullptr;
   if (!setLayered) return;
   const LONG_PTR exStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-  const BYTE alpha = static_cast<BYTE>(static_cast<uint32_t>(v) & 0xFF);
   if (alpha < 255) {
     SetWindowLongPtrW(hwnd, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
     setLayered(hwnd, 0, alpha, LWA_ALPHA);

@@ -12,17 +12,15 @@ bool IsStayOnTop(HWND hwnd);
 // Changes the topmost state only when it differs.
 void SetStayOnTop(HWND hwnd, bool onTop);
 
-// The transparency value of a window: 255 for a new window; only its low byte takes effect
-// (255 opaque, 0 invisible). The whole value is kept, so that it can be read back as set.
-class Transparency {
+// A window's constant opacity: 255 (opaque, no layered style) for a new window, 0 invisible.
+class Opacity {
  public:
-  int32_t value() const { return value_; }
-  // Stores v and applies its low byte when it differs from the stored value. On a system without
-  // layered windows only the stored value changes.
-  void Set(HWND hwnd, int32_t v);
+  // Applies alpha when it differs from the one applied last. On a system without layered windows
+  // nothing changes.
+  void Set(HWND hwnd, uint8_t alpha);
 
  private:
-  int32_t value_ = 255;
+  uint8_t alpha_ = 255;
 };
 
 }  // namespace ty::ui

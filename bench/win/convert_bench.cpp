@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   window.SetSettingsFile(std::wstring(temp) + L"tessary-convert-bench.ini");  // none: the defaults
   ShowWindow(window.hwnd(), SW_SHOWNORMAL);
   ty::ui::ProcessPendingMessages();
-  window.Settings().LoadSettings(settings);
+  window.UseSettings(settings);
   const HWND textArea = GetDlgItem(window.hwnd(), ty::MainWindow::kTextAreaId);
   if (!window.LoadPicture(picturePath)) {
     std::printf("cannot load the picture\n");

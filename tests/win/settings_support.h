@@ -102,14 +102,14 @@ struct SettingsControls {
   static SettingsControls Of(HWND window) {
     SettingsControls c;
     c.window = window;
-    c.colorsNumbList = FindDescendantById(window, SettingsWindow::kColorsNumbListId, L"ComboBox");
-    c.numberList = FindDescendantById(window, SettingsWindow::kNumberListId, L"ComboBox");
+    c.colorsNumbList = FindDescendantById(window, SettingsWindow::kColorCountListId, L"ComboBox");
+    c.numberList = FindDescendantById(window, SettingsWindow::kEntryListId, L"ComboBox");
     c.symbolBox = FindDescendantById(window, SettingsWindow::kSymbolBoxId, L"Edit");
-    c.rarCheck = FindDescendantById(window, SettingsWindow::kRarCheckId, L"Button");
-    c.horCheck = FindDescendantById(window, SettingsWindow::kHorCheckId, L"Button");
-    c.horNumbList = FindDescendantById(window, SettingsWindow::kHorNumbListId, L"ComboBox");
-    c.verCheck = FindDescendantById(window, SettingsWindow::kVerCheckId, L"Button");
-    c.verNumbList = FindDescendantById(window, SettingsWindow::kVerNumbListId, L"ComboBox");
+    c.rarCheck = FindDescendantById(window, SettingsWindow::kShrinkCheckId, L"Button");
+    c.horCheck = FindDescendantById(window, SettingsWindow::kHorizontalCheckId, L"Button");
+    c.horNumbList = FindDescendantById(window, SettingsWindow::kHorizontalFactorListId, L"ComboBox");
+    c.verCheck = FindDescendantById(window, SettingsWindow::kVerticalCheckId, L"Button");
+    c.verNumbList = FindDescendantById(window, SettingsWindow::kVerticalFactorListId, L"ComboBox");
     c.ok = FindDescendantById(window, SettingsWindow::kOkButtonId, L"Button");
     c.swatch = FindDescendant(window, L"TessaryColorSwatch");
     return c;

@@ -86,23 +86,24 @@ TEST_F(AnsiText, TheTextAreaShowsWhatTheSavedFileHolds) {
 TEST_F(AnsiText, TheSymbolBoxShowsWhatTheSettingsHoldAndTY_iniGets) {
   ASSERT_NO_FATAL_FAILURE(Converted());
   SettingsWindow& settings = window.Settings();
+  const HWND symbolBox = FindDescendantById(settings.hwnd(), SettingsWindow::kSymbolBoxId, L"Edit");
   ShowWindow(settings.hwnd(), SW_SHOW);
   SetForegroundWindow(settings.hwnd());
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == settings.hwnd(); }));
   window.SetSettingsFile(folder.File(L"TY.ini"));
   for (const auto& command : kPasteCommands) {
     SCOPED_TRACE(command.name);
-    SetFocus(settings.SymbolBox);
+    SetFocus(symbolBox);
     Pump();
-    SendMessageW(settings.SymbolBox, EM_SETSEL, 0, -1);
+    SendMessageW(symbolBox, EM_SETSEL, 0, -1);
     ASSERT_TRUE(PutOnClipboard(L"中€\r\nsecond line"));
-    command.paste(settings.SymbolBox);
+    command.paste(symbolBox);
     Pump();
     TypeText(L"Ωя");
     Pump();
-    EXPECT_EQ(Utf8(EditText(settings.SymbolBox)), Utf8(L"?€?я"));
+    EXPECT_EQ(Utf8(EditText(symbolBox)), Utf8(L"?€?я"));
     // The symbol is taken on the key's release.
-    EXPECT_EQ(settings.Settings().palette[0].Symbol, "?\x88?\xFF");
+    EXPECT_EQ(window.CurrentSettings().palette[0].Symbol, "?\x88?\xFF");
     window.ExchangeSettings(true);
     EXPECT_NE(FileBytes(folder.File(L"TY.ini")).find("Color[1].Symbol=?\x88?\xFF\r\n"), std::string::npos);
   }

@@ -216,7 +216,7 @@ class ConversionTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  void Use(const ConversionSettings& s) { window.Settings().LoadSettings(s); }
+  void Use(const ConversionSettings& s) { window.UseSettings(s); }
 
   void SetOptions(const std::function<void(AppOptions&)>& change) {
     AppOptions o = window.Options();
@@ -933,7 +933,7 @@ void CloseDuringARunScenario() {
     window.SetSettingsFile(folder.File(L"TY.ini"));
     ShowWindow(window.hwnd(), SW_SHOWNORMAL);
     ui::ProcessPendingMessages();
-    window.Settings().LoadSettings(LongRunSettings());
+    window.UseSettings(LongRunSettings());
     // Its own copy of the picture: the process ends without running destructors of statics.
     check(window.LoadPicture(WriteLongPicture(folder)), "the picture did not load");
     HWND main = window.hwnd();
@@ -1056,8 +1056,10 @@ TEST_F(RunText, SettingsWindowThatNothingWasLoadedIntoGivesTheDefaults) {
   ansi.resize(static_cast<size_t>(GetWindowTextA(text, ansi.data(), static_cast<int>(ansi.size()))));
   EXPECT_EQ(Hex(BytesOf(ansi)), "5F A7 5F");
   EXPECT_EQ(ColorCount(fresh.CurrentSettings()), ColorCount(DefaultSettings()));
-  EXPECT_EQ(&fresh.CurrentSettings(), &fresh.Settings().Settings())
-      << "the run does not read the settings window";
+  const HWND counts =
+      FindDescendantById(fresh.Settings().hwnd(), SettingsWindow::kColorCountListId, L"ComboBox");
+  EXPECT_EQ(SendMessageW(counts, CB_GETCURSEL, 0, 0) + kMinColorCount, ColorCount(fresh.CurrentSettings()))
+      << "the run does not read what the settings window shows";
 }
 
 TEST_F(RunText, CyrillicAndLongerSymbolsComeThroughTheCodePage) {

@@ -66,9 +66,9 @@ class MainWindowTest : public ::testing::Test {
   // Keeps the scan on its slower path (a symbol of two bytes), so that a long picture's run passes
   // through its message processing many times however fast the machine is.
   void UseSlowScan() {
-    ConversionSettings slow = window.Settings().Settings();
+    ConversionSettings slow = window.CurrentSettings();
     slow.palette[0].Symbol = "ab";
-    window.Settings().LoadSettings(slow);
+    window.UseSettings(slow);
   }
 
   TempFolder folder;

@@ -181,7 +181,9 @@ class SettingsTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  const ConversionSettings& Model() const { return settings->Settings(); }
+  // What a conversion and TY.ini read: the main window's settings, which the settings window's
+  // changes reach as they are made.
+  const ConversionSettings& Model() const { return main->CurrentSettings(); }
   const ColorEntry& Entry(int number) const { return Model().palette[static_cast<size_t>(number - 1)]; }
 
   std::string SymbolBoxText() const {
@@ -279,12 +281,13 @@ TEST_F(SettingsLayout, WindowIsAFixedOwnedHiddenCentredWindowWithA273x169Client)
 
 TEST_F(SettingsLayout, ControlsHaveTheirParentsPlacesTextsStylesAndTheSmallFont) {
   const HWND w = settings->hwnd();
-  const HWND colorGroup = settings->ColorGroup;
-  const HWND rarGroup = settings->RarGroup;
+  auto control = [&](int id) { return FindDescendantById(w, id); };
+  const HWND colorGroup = control(SettingsWindow::kColorGroupId);
+  const HWND rarGroup = control(SettingsWindow::kShrinkGroupId);
   // The standard height of a closed drop-down list in this font.
   const HWND reference = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 41, 200, w,
                                          nullptr, GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(reference, WM_SETFONT, SendMessageW(settings->OkButton, WM_GETFONT, 0, 0), FALSE);
+  SendMessageW(reference, WM_SETFONT, SendMessageW(c.ok, WM_GETFONT, 0, 0), FALSE);
   const int listHeight = Height(ScreenRect(reference));
   DestroyWindow(reference);
   EXPECT_GT(listHeight, 13);
@@ -298,29 +301,32 @@ TEST_F(SettingsLayout, ControlsHaveTheirParentsPlacesTextsStylesAndTheSmallFont)
     RECT rect;
     DWORD styleBits;  // these bits of the style are set
   };
-  const SettingsWindow& s = *settings;
   const DWORD label = SS_RIGHT | SS_CENTERIMAGE;
   const DWORD list = CBS_DROPDOWNLIST;
   const Row rows[] = {
-      {"ColorsCountLabel", s.ColorsCountLabel, w, L"Static", L"Кол-во цветов:", At(8, 11, 78, 15), label},
-      {"ColorsNumbList", s.ColorsNumbList, w, L"ComboBox", nullptr, At(92, 8, 41, listHeight), list},
-      {"ColorGroup", s.ColorGroup, w, L"Button", L" Параметры цветов: ", At(8, 32, 129, 97),
+      {"ColorsCountLabel", control(SettingsWindow::kColorCountLabelId), w, L"Static", L"Кол-во цветов:",
+       At(8, 11, 78, 15), label},
+      {"ColorsNumbList", c.colorsNumbList, w, L"ComboBox", nullptr, At(92, 8, 41, listHeight), list},
+      {"ColorGroup", colorGroup, w, L"Button", L" Параметры цветов: ", At(8, 32, 129, 97),
        BS_GROUPBOX | BS_CENTER},
-      {"ColorLabel", s.ColorLabel, colorGroup, L"Static", L"Цвет:", At(8, 46, 57, 15), label},
-      {"NumberLabel", s.NumberLabel, colorGroup, L"Static", L"Номер:", At(8, 20, 57, 15), label},
-      {"SymbolLabel", s.SymbolLabel, colorGroup, L"Static", L"Символ:", At(8, 71, 57, 15), label},
-      {"NumberList", s.NumberList, colorGroup, L"ComboBox", nullptr, At(70, 17, 41, listHeight), list},
-      {"ColorSwatch", s.ColorSwatch.hwnd(), colorGroup, L"TessaryColorSwatch", L"", At(70, 43, 41, 22), 0},
-      {"SymbolBox", s.SymbolBox, colorGroup, L"Edit", nullptr, At(70, 70, 41, 19),
+      {"ColorLabel", control(SettingsWindow::kColorLabelId), colorGroup, L"Static", L"Цвет:",
+       At(8, 46, 57, 15), label},
+      {"NumberLabel", control(SettingsWindow::kEntryLabelId), colorGroup, L"Static", L"Номер:",
+       At(8, 20, 57, 15), label},
+      {"SymbolLabel", control(SettingsWindow::kSymbolLabelId), colorGroup, L"Static", L"Символ:",
+       At(8, 71, 57, 15), label},
+      {"NumberList", c.numberList, colorGroup, L"ComboBox", nullptr, At(70, 17, 41, listHeight), list},
+      {"ColorSwatch", c.swatch, colorGroup, L"TessaryColorSwatch", L"", At(70, 43, 41, 22), 0},
+      {"SymbolBox", c.symbolBox, colorGroup, L"Edit", nullptr, At(70, 70, 41, 19),
        ES_AUTOHSCROLL | ES_OEMCONVERT},
-      {"RarCheck", s.RarCheck, w, L"Button", L"Сжать", At(180, 15, 52, 17), BS_AUTOCHECKBOX},
-      {"RarGroup", s.RarGroup, w, L"Button", L"                   ", At(144, 16, 121, 113),
+      {"RarCheck", c.rarCheck, w, L"Button", L"Сжать", At(180, 15, 52, 17), BS_AUTOCHECKBOX},
+      {"RarGroup", rarGroup, w, L"Button", L"                   ", At(144, 16, 121, 113),
        BS_GROUPBOX | BS_CENTER},
-      {"HorCheck", s.HorCheck, rarGroup, L"Button", L"Горизонтальное", At(8, 19, 105, 17), BS_AUTOCHECKBOX},
-      {"HorNumbList", s.HorNumbList, rarGroup, L"ComboBox", nullptr, At(39, 38, 43, listHeight), list},
-      {"VerCheck", s.VerCheck, rarGroup, L"Button", L"Вертикальное", At(8, 64, 105, 17), BS_AUTOCHECKBOX},
-      {"VerNumbList", s.VerNumbList, rarGroup, L"ComboBox", nullptr, At(39, 83, 43, listHeight), list},
-      {"OkButton", s.OkButton, w, L"Button", L"Ok", At(168, 136, 98, 25), BS_CENTER},
+      {"HorCheck", c.horCheck, rarGroup, L"Button", L"Горизонтальное", At(8, 19, 105, 17), BS_AUTOCHECKBOX},
+      {"HorNumbList", c.horNumbList, rarGroup, L"ComboBox", nullptr, At(39, 38, 43, listHeight), list},
+      {"VerCheck", c.verCheck, rarGroup, L"Button", L"Вертикальное", At(8, 64, 105, 17), BS_AUTOCHECKBOX},
+      {"VerNumbList", c.verNumbList, rarGroup, L"ComboBox", nullptr, At(39, 83, 43, listHeight), list},
+      {"OkButton", c.ok, w, L"Button", L"Ok", At(168, 136, 98, 25), BS_CENTER},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -334,7 +340,7 @@ TEST_F(SettingsLayout, ControlsHaveTheirParentsPlacesTextsStylesAndTheSmallFont)
     EXPECT_TRUE(GetWindowLongW(row.hwnd, GWL_STYLE) & WS_VISIBLE);
     const DWORD style = static_cast<DWORD>(GetWindowLongW(row.hwnd, GWL_STYLE));
     EXPECT_EQ(style & row.styleBits, row.styleBits) << std::hex << style;
-    if (row.hwnd == s.ColorSwatch.hwnd()) continue;
+    if (row.hwnd == c.swatch) continue;
     auto font = reinterpret_cast<HFONT>(SendMessageW(row.hwnd, WM_GETFONT, 0, 0));
     LOGFONTW lf{};
     ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), static_cast<int>(sizeof lf)) << "no font of its own";
@@ -342,13 +348,13 @@ TEST_F(SettingsLayout, ControlsHaveTheirParentsPlacesTextsStylesAndTheSmallFont)
     EXPECT_EQ(Utf8(lf.lfFaceName), "MS Sans Serif");
   }
   // The symbol box: one line, with a border; the labels' texts to the right.
-  EXPECT_EQ(GetWindowLongW(s.SymbolBox, GWL_STYLE) & ES_MULTILINE, 0);
-  EXPECT_TRUE(GetWindowLongW(s.SymbolBox, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  EXPECT_EQ(GetWindowLongW(c.symbolBox, GWL_STYLE) & ES_MULTILINE, 0);
+  EXPECT_TRUE(GetWindowLongW(c.symbolBox, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   // "Сжать" lies across the top line of the group, above it in the z-order.
   bool checkFirst = false;
   for (HWND h = GetWindow(w, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    if (h == s.RarCheck) checkFirst = true;
-    if (h == s.RarGroup) break;
+    if (h == c.rarCheck) checkFirst = true;
+    if (h == rarGroup) break;
   }
   EXPECT_TRUE(checkFirst) << "the group box is above \"Сжать\"";
 }
@@ -356,7 +362,8 @@ TEST_F(SettingsLayout, ControlsHaveTheirParentsPlacesTextsStylesAndTheSmallFont)
 TEST_F(SettingsLayout, GroupBoxesShowTheWindowsColourAroundTheirControls) {
   ASSERT_NO_FATAL_FAILURE(ShowSettings());
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  for (HWND group : {settings->ColorGroup, settings->RarGroup}) {
+  for (HWND group : {FindDescendantById(settings->hwnd(), SettingsWindow::kColorGroupId),
+                     FindDescendantById(settings->hwnd(), SettingsWindow::kShrinkGroupId)}) {
     SCOPED_TRACE(Utf8(WindowText(group)));
     // Inside the frame and below the caption, wherever no control of the group lies.
     RECT inside{};
@@ -437,20 +444,19 @@ TEST_F(SettingsLayout, HandCursorOverTheControlsAUserWorks) {
     HWND hwnd;
     bool hand;
   };
-  const SettingsWindow& s = *settings;
   const Row rows[] = {
-      {"ColorsNumbList", s.ColorsNumbList, true},
-      {"NumberList", s.NumberList, true},
-      {"ColorSwatch", s.ColorSwatch.hwnd(), true},
-      {"RarCheck", s.RarCheck, true},
-      {"HorCheck", s.HorCheck, true},
-      {"HorNumbList", s.HorNumbList, true},
-      {"VerCheck", s.VerCheck, true},
-      {"VerNumbList", s.VerNumbList, true},
-      {"OkButton", s.OkButton, true},
-      {"ColorsCountLabel", s.ColorsCountLabel, false},
-      {"SymbolLabel", s.SymbolLabel, false},
-      {"SymbolBox", s.SymbolBox, false},
+      {"ColorsNumbList", c.colorsNumbList, true},
+      {"NumberList", c.numberList, true},
+      {"ColorSwatch", c.swatch, true},
+      {"RarCheck", c.rarCheck, true},
+      {"HorCheck", c.horCheck, true},
+      {"HorNumbList", c.horNumbList, true},
+      {"VerCheck", c.verCheck, true},
+      {"VerNumbList", c.verNumbList, true},
+      {"OkButton", c.ok, true},
+      {"ColorsCountLabel", FindDescendantById(c.window, SettingsWindow::kColorCountLabelId), false},
+      {"SymbolLabel", FindDescendantById(c.window, SettingsWindow::kSymbolLabelId), false},
+      {"SymbolBox", c.symbolBox, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -476,19 +482,22 @@ TEST(SettingsConstruction, LeavesCountTwoTheEntryListUnselectedAndCompressionOff
   ASSERT_TRUE(main.Create());
   SettingsWindow settings;
   ASSERT_TRUE(settings.Create(main.hwnd()));
-  EXPECT_EQ(SendMessageW(settings.ColorsNumbList, CB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(Utf8(ComboItemText(settings.ColorsNumbList, 0)), "2");
-  EXPECT_EQ(ComboItems(settings.NumberList), (std::vector<std::wstring>{L"1", L"2"}));
-  EXPECT_EQ(SendMessageW(settings.NumberList, CB_GETCURSEL, 0, 0), CB_ERR);
-  EXPECT_EQ(GetWindowTextLengthW(settings.SymbolBox), 0);
-  for (HWND box : {settings.RarCheck, settings.HorCheck, settings.VerCheck}) EXPECT_FALSE(IsChecked(box));
-  EXPECT_TRUE(IsWindowEnabled(settings.RarCheck));
-  for (HWND h : {settings.HorCheck, settings.HorNumbList, settings.VerCheck, settings.VerNumbList}) {
+  const SettingsControls c = SettingsControls::Of(settings.hwnd());
+  ASSERT_TRUE(c.complete());
+  EXPECT_EQ(SendMessageW(c.colorsNumbList, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(Utf8(ComboItemText(c.colorsNumbList, 0)), "2");
+  EXPECT_EQ(ComboItems(c.numberList), (std::vector<std::wstring>{L"1", L"2"}));
+  EXPECT_EQ(SendMessageW(c.numberList, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(GetWindowTextLengthW(c.symbolBox), 0);
+  for (HWND box : {c.rarCheck, c.horCheck, c.verCheck}) EXPECT_FALSE(IsChecked(box));
+  EXPECT_TRUE(IsWindowEnabled(c.rarCheck));
+  for (HWND h : {c.horCheck, c.horNumbList, c.verCheck, c.verNumbList}) {
     EXPECT_FALSE(IsWindowEnabled(h));
   }
-  EXPECT_EQ(SendMessageW(settings.HorNumbList, CB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(SendMessageW(settings.VerNumbList, CB_GETCURSEL, 0, 0), 0);
-  const ConversionSettings& model = settings.Settings();
+  EXPECT_EQ(SendMessageW(c.horNumbList, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(c.verNumbList, CB_GETCURSEL, 0, 0), 0);
+  // What a conversion reads before TY.ini is read.
+  const ConversionSettings& model = main.CurrentSettings();
   EXPECT_EQ(model.palette[0].Color, 0u);
   EXPECT_EQ(model.palette[0].Symbol, "\xA7");
   EXPECT_EQ(model.palette[1].Color, 0xFFFFFFu);
@@ -943,9 +952,9 @@ TEST_F(SettingsSession, NothingOpensWithoutAPictureOrWhileAConversionRuns) {
   // picture, and a symbol of two bytes, which keeps the scan on its slower path.
   const std::wstring big = WriteQuadrantPicture(folder, 8192, 4096);
   ASSERT_TRUE(main->LoadPicture(big));
-  ConversionSettings slow = settings->Settings();
+  ConversionSettings slow = main->CurrentSettings();
   slow.palette[0].Symbol = "ab";
-  settings->LoadSettings(slow);
+  main->UseSettings(slow);
   bool running = false;
   std::function<void()> during = [&] {
     running = IsWindowEnabled(mainControls.stop) && !IsWindowEnabled(mainControls.imageArea);
