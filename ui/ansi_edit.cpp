@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "win/ansi_text.h"
+
 namespace ty::ui {
 
 namespace {
@@ -64,17 +66,7 @@ LRESULT CALLBACK AnsiEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
 
 }  // namespace
 
-std::wstring AnsiRoundTrip(std::wstring_view text) {
-  if (text.empty()) return std::wstring();
-  const int length = static_cast<int>(text.size());
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), length, bytes.data(), n, nullptr, nullptr);
-  const int m = MultiByteToWideChar(CP_ACP, 0, bytes.data(), n, nullptr, 0);
-  std::wstring out(static_cast<size_t>(m), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), n, out.data(), m);
-  return out;
-}
+std::wstring AnsiRoundTrip(std::wstring_view text) { return WideFromBytes(BytesFromWide(text)); }
 
 void KeepToAnsiCodePage(HWND edit) { SetWindowSubclass(edit, AnsiEditProc, kAnsiEditSubclass, 0); }
 

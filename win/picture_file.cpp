@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "ui/gdi.h"
+#include "win/mapped_file.h"
 
 namespace ty {
 
@@ -31,14 +32,17 @@ PictureReadResult LoadPictureFile(const std::wstring& path) {
 
   // The file is mapped rather than copied: the decoded picture is then the only large block of
   // memory a load needs.
-  ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> mapping(
-      CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return Refused(PictureError::kTruncated);
-  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
-  if (!view) return Refused(PictureError::kTooLarge);  // no room in the address space
-  PictureReadResult result = ReadBmp(static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart));
-  UnmapViewOfFile(view);
-  return result;
+  MappedFile view;
+  unsigned long error = 0;
+  switch (view.Map(file.get(), static_cast<size_t>(size.QuadPart), error)) {
+    case MappedFile::Failure::kMapping:
+      return Refused(PictureError::kTruncated);
+    case MappedFile::Failure::kView:
+      return Refused(PictureError::kTooLarge);  // no room in the address space
+    case MappedFile::Failure::kNone:
+      break;
+  }
+  return ReadBmp(view.data(), view.size());
 }
 
 }  // namespace ty

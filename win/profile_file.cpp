@@ -4,26 +4,11 @@
 
 #include <vector>
 
+#include "win/ansi_text.h"
+
 namespace ty {
 
 namespace {
-
-std::wstring Wide(std::string_view bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-  return out;
-}
-
-std::string Bytes(std::wstring_view text) {
-  if (text.empty()) return std::string();
-  const int n =
-      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 // GetPrivateProfileStringW with a 4096-character buffer: the value, or the default given.
 std::wstring Query(const std::wstring& section, const std::wstring& key, const wchar_t* fallback,
@@ -48,18 +33,19 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
                                     std::string_view fallback) const {
   // The system trims the default it is given, and its result cannot tell "key=" from a missing
   // key; two defaults no value can equal tell them apart.
-  const std::wstring s = Wide(section);
-  const std::wstring k = Wide(key);
+  const std::wstring s = WideFromBytes(section);
+  const std::wstring k = WideFromBytes(key);
   std::wstring value = Query(s, k, L"\x01", path_);
   if (value == L"\x01") {
     value = Query(s, k, L"\x02", path_);
     if (value == L"\x02") return std::string(fallback);
   }
-  return Bytes(value);
+  return BytesFromWide(value);
 }
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str(), path_.c_str());
+  WritePrivateProfileStringW(WideFromBytes(section).c_str(), WideFromBytes(key).c_str(),
+                             WideFromBytes(value).c_str(), path_.c_str());
 }
 
 }  // namespace ty

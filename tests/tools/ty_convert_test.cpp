@@ -163,7 +163,47 @@ TEST_F(TyConvert, MisconfiguredCompressionIsRefusedLikeTheProgramRefusesIt) {
   const Outcome o = Run({"-s", (dir_ / "TY.ini").string(), a.string()});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("compression"), std::string::npos);
+  // In words, not in TY.ini's keys.
+  EXPECT_EQ(o.err,
+            "ty-convert: the settings switch shrinking on without a direction "
+            "(neither horizontal nor vertical): nothing converted\n");
+}
+
+// A value is read the same way whichever way it is written: after the short or the long option,
+// attached to it or as the next argument.
+TEST_F(TyConvert, OptionValuesAttachedOrSeparate) {
+  WriteAll(dir_ / "TY.ini", "[COLORS]\r\nColor[1].Color=0\r\nColor[1].Symbol=B\r\n");
+  const std::string ini = (dir_ / "TY.ini").string();
+  const fs::path a = Picture("a.bmp", MakeImage(2, 1, {kBlack, kWhite}));
+  const fs::path b = Picture("b.bmp", MakeImage(1, 1, {kWhite}));
+  for (const std::vector<std::string>& settings :
+       {std::vector<std::string>{"-s", ini}, {"-s" + ini}, {"--settings", ini}, {"--settings=" + ini}}) {
+    SCOPED_TRACE(settings[0]);
+    std::vector<std::string> args = settings;
+    args.push_back(a.string());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "B_\r\n");
+  }
+  int round = 0;
+  for (const char* option : {"-o ", "-o", "--output ", "--output="}) {
+    SCOPED_TRACE(option);
+    const fs::path out = dir_ / ("out" + std::to_string(++round));
+    fs::create_directories(out);
+    std::vector<std::string> args;
+    const std::string written = option;
+    if (written.back() == ' ') {
+      args = {written.substr(0, written.size() - 1), out.string()};
+    } else {
+      args = {written + out.string()};
+    }
+    args.insert(args.end(), {a.string(), b.string()});
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ReadAll(out / "a.txt"), "\xA7_\r\n");
+    EXPECT_EQ(ReadAll(out / "b.txt"), "_\r\n");
+  }
 }
 
 TEST_F(TyConvert, ListColorsCountsEachColourAndNamesItsEntry) {
@@ -196,6 +236,11 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
       {{"--bogus", "a.bmp"}, 2, "", "unknown option '--bogus'"},
       {{"-o"}, 2, "", "needs a path"},
       {{"--settings"}, 2, "", "needs a file"},
+      {{"a.bmp", "-s"}, 2, "", "option '-s' needs a file"},
+      {{"a.bmp", "--output"}, 2, "", "option '--output' needs a path"},
+      {{"-o-", "a.bmp"}, 2, "", "unknown option '-o-'"},
+      {{"-sx", "-j-2", "a.bmp"}, 2, "", "unknown option '-j-2'"},
+      {{"-j0", "a.bmp"}, 2, "", "option '-j0' needs a number of pictures from 1 to 9999, not '0'"},
       {{"--jobs"}, 2, "", "needs a number of pictures"},
       {{"-j", "0", "a.bmp"}, 2, "", "from 1 to 9999, not '0'"},
       {{"--jobs=two", "a.bmp"}, 2, "", "not 'two'"},
@@ -205,7 +250,9 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
       {{"--settings", "/no/such/TY.ini", "a.bmp"}, 1, "", "cannot read the settings"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+    std::string written = "(none)";
+    for (size_t k = 0; k < c.args.size(); ++k) written = (k == 0 ? "" : written + " ") + c.args[k];
+    SCOPED_TRACE(written);
     const Outcome o = Run(c.args);
     EXPECT_EQ(o.status, c.status);
     if (!c.inOut.empty()) {

@@ -1,12 +1,18 @@
 #pragma once
-// The few file operations the batch tool needs, on Linux and on Windows (wide paths there).
+// What the tool needs of its platform: the few file operations (wide paths on Windows) and the
+// code page of the text. files_posix.cpp and files_windows.cpp answer them.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#ifdef _WIN32
+#include "win/mapped_file.h"
+#endif
 
 namespace ty::tool {
 
@@ -17,14 +23,21 @@ namespace ty::tool {
 class FileBytes {
  public:
   FileBytes() = default;
-  ~FileBytes();
+  ~FileBytes() { Close(); }
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
 
   // False with a reason ("No such file or directory", "is a folder", ...).
   bool Open(const std::filesystem::path& path, std::string& reason);
   // Gives the bytes back early (the destructor does it otherwise).
-  void Close();
+  void Close() {
+#ifdef _WIN32
+    view_.Unmap();
+#endif
+    buffer_.reset();
+    data_ = nullptr;
+    size_ = 0;
+  }
 
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
@@ -32,8 +45,10 @@ class FileBytes {
  private:
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  bool mapped_ = false;                 // Windows: data_ is a view of the file
   std::unique_ptr<uint8_t[]> buffer_;  // the bytes read
+#ifdef _WIN32
+  MappedFile view_;  // the bytes mapped
+#endif
 };
 
 // Writes a temporary file beside path (in one write call) and puts it in path's place only when
@@ -41,10 +56,19 @@ class FileBytes {
 // reason.
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, std::string& reason);
 
-// The folder of the running executable.
-std::filesystem::path ExecutableFolder();
+// The TY.ini read when -s names none: the one beside the running executable, as TY.exe keeps its own.
+std::filesystem::path DefaultSettingsFile();
 
 // A path as the user would read it in a message (UTF-8 on Linux, the console's code page on Windows).
 std::string DisplayName(const std::filesystem::path& path);
+
+// A file name as the file system compares names: on Windows, names differing in case are one file.
+void FoldNameCase(std::filesystem::path::string_type& name);
+
+// Text in the ANSI code page's bytes (what TY.ini and the saved text hold) as UTF-8.
+std::string AnsiToUtf8(const std::string& bytes);
+
+// The symbols of --symbols as bytes of the ANSI code page; nothing when one of them has no byte there.
+std::optional<std::string> SymbolBytes(const std::filesystem::path& given);
 
 }  // namespace ty::tool

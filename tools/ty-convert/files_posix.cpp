@@ -1,5 +1,9 @@
 #include "tools/ty-convert/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,17 +11,9 @@
 #include <new>
 #include <random>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "win/file_writer.h"
-#include "win/process.h"
-#else
-#include <unistd.h>
-#endif
+#include "core/code_page.h"
+#include "core/settings_file.h"
+#include "tools/ty-convert/read_to_end.h"
 
 namespace ty::tool {
 
@@ -25,130 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#ifndef _WIN32
 // strerror's text can live in a buffer that another thread's call overwrites.
 std::string SystemReason(int error) {
   static std::mutex mutex;
   const std::lock_guard<std::mutex> lock(mutex);
   return std::strerror(error);
 }
-#else
-std::string WindowsReason(DWORD error) {
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = text ? text : L"error";
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
-    message.pop_back();
-  }
-  return DisplayName(fs::path(message));
-}
-#endif
-
-const uint8_t kNoBytes[1] = {0};
-
-// For what cannot be mapped: reads chunks through read(buffer, capacity) (which returns the count
-// read, 0 at the end, -1 on an error) into one buffer that doubles as it fills. False on an error
-// of read or when there is no memory for the buffer (outOfMemory).
-template <typename ReadFn>
-bool ReadToEnd(ReadFn read, std::unique_ptr<uint8_t[]>& buffer, size_t& size, bool& outOfMemory) {
-  size_t capacity = size_t{1} << 16;
-  buffer.reset(new (std::nothrow) uint8_t[capacity]);
-  size = 0;
-  outOfMemory = !buffer;
-  while (!outOfMemory) {
-    if (size == capacity) {
-      std::unique_ptr<uint8_t[]> larger(capacity <= SIZE_MAX / 2 ? new (std::nothrow) uint8_t[capacity * 2] : nullptr);
-      if (!larger) {
-        outOfMemory = true;
-        break;
-      }
-      std::memcpy(larger.get(), buffer.get(), size);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
-    const long long got = read(buffer.get() + size, capacity - size);
-    if (got < 0) return false;
-    if (got == 0) return true;
-    size += static_cast<size_t>(got);
-  }
-  buffer.reset();
-  size = 0;
-  return false;
-}
 
 }  // namespace
-
-FileBytes::~FileBytes() { Close(); }
-
-void FileBytes::Close() {
-#ifdef _WIN32
-  if (mapped_) UnmapViewOfFile(data_);
-#endif
-  buffer_.reset();
-  mapped_ = false;
-  data_ = nullptr;
-  size_ = 0;
-}
 
 bool FileBytes::Open(const fs::path& path, std::string& reason) {
   Close();
   data_ = kNoBytes;
-#ifdef _WIN32
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    reason = "is a folder";
-    return false;
-  }
-  // Shared for reading only while it is opened; once a view of it exists, Windows refuses to
-  // shorten the file, so the mapped bytes stay readable after the handles are closed.
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    reason = WindowsReason(GetLastError());
-    return false;
-  }
-  LARGE_INTEGER length{};
-  bool done = false;
-  if (GetFileSizeEx(file, &length) && GetFileType(file) == FILE_TYPE_DISK) {
-    if (length.QuadPart == 0) {
-      done = true;  // an empty file cannot be mapped, and there is nothing to map
-    } else if (static_cast<unsigned long long>(length.QuadPart) > SIZE_MAX) {
-      reason = WindowsReason(ERROR_NOT_ENOUGH_MEMORY);
-      CloseHandle(file);
-      return false;
-    } else if (const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
-      // The view keeps the file and the mapping alive; their handles are not needed any more.
-      const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-      const DWORD error = GetLastError();
-      CloseHandle(mapping);
-      if (!view) {
-        reason = WindowsReason(error);
-        CloseHandle(file);
-        return false;
-      }
-      data_ = static_cast<const uint8_t*>(view);
-      size_ = static_cast<size_t>(length.QuadPart);
-      mapped_ = true;
-      done = true;
-    }
-  }
-  if (!done) {
-    auto readChunk = [file](uint8_t* into, size_t room) -> long long {
-      DWORD got = 0;
-      const DWORD ask = static_cast<DWORD>(room < (1u << 30) ? room : (1u << 30));
-      if (ReadFile(file, into, ask, &got, nullptr)) return got;
-      return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
-    };
-    bool outOfMemory = false;
-    done = ReadToEnd(readChunk, buffer_, size_, outOfMemory);
-    if (!done) reason = WindowsReason(outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : GetLastError());
-    data_ = buffer_ ? buffer_.get() : kNoBytes;
-  }
-  CloseHandle(file);
-  return done;
-#else
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reason = SystemReason(errno);
@@ -208,16 +92,9 @@ bool FileBytes::Open(const fs::path& path, std::string& reason) {
   data_ = buffer_ ? buffer_.get() : kNoBytes;
   close(fd);
   return done;
-#endif
 }
 
 bool WriteFileReplacing(const fs::path& path, std::string_view bytes, std::string& reason) {
-#ifdef _WIN32
-  unsigned long error = 0;
-  if (ty::WriteFileReplacing(path.wstring(), bytes, &error)) return true;
-  reason = WindowsReason(error);
-  return false;
-#else
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   // Seeded once a thread: making a random_device for every file was a noticeable part of a
   // small picture's conversion.
@@ -276,31 +153,20 @@ bool WriteFileReplacing(const fs::path& path, std::string_view bytes, std::strin
     return false;
   }
   return true;
-#endif
 }
 
-fs::path ExecutableFolder() {
-#ifdef _WIN32
-  return fs::path(ty::ExecutableFolder());
-#else
+fs::path DefaultSettingsFile() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self.parent_path();
-#endif
+  return (ec ? fs::path() : self.parent_path()) / kSettingsFileName;
 }
 
-std::string DisplayName(const fs::path& path) {
-#ifdef _WIN32
-  const std::wstring& wide = path.native();
-  const UINT codePage = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_ACP;
-  const int n = WideCharToMultiByte(codePage, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                    nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(codePage, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-#else
-  return path.string();
-#endif
-}
+std::string DisplayName(const fs::path& path) { return path.string(); }
+
+void FoldNameCase(fs::path::string_type&) {}
+
+std::string AnsiToUtf8(const std::string& bytes) { return Cp1251ToUtf8(bytes); }
+
+std::optional<std::string> SymbolBytes(const fs::path& given) { return Utf8ToCp1251(given.native()); }
 
 }  // namespace ty::tool

@@ -1,0 +1,160 @@
+#include "tools/ty-convert/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/ini_text.h"
+#include "core/settings_file.h"
+#include "tools/ty-convert/files.h"
+#include "tools/ty-convert/messages.h"
+#include "tools/ty-convert/picture_job.h"
+#include "tools/ty-convert/reports_in_order.h"
+
+namespace fs = std::filesystem;
+
+namespace ty::tool {
+namespace {
+
+bool LoadSettings(const Options& options, ConversionSettings& settings) {
+  settings = DefaultSettings();
+  const fs::path path = options.settings ? *options.settings : DefaultSettingsFile();
+  if (!options.settings) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;  // no TY.ini: the defaults
+  }
+  FileBytes bytes;
+  std::string reason;
+  if (!bytes.Open(path, reason)) {
+    Error(DisplayName(path) + ": cannot read the settings: " + reason);
+    return false;
+  }
+  IniText document = IniText::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  IniTextProfile profile(document);
+  AppOptions ignored;
+  ReadSettings(profile, ignored, settings);
+  return true;
+}
+
+// A file name as a key that two names of one file share (as far as the name tells).
+// `current` is the current folder (asked for once: a batch has many names).
+fs::path::string_type FileKey(const fs::path& path, const fs::path& current) {
+  std::error_code ec;
+  const bool relative = !path.has_root_name() && !path.has_root_directory();
+  const fs::path full = relative && !current.empty() ? current / path : fs::absolute(path, ec);
+  fs::path::string_type key = (ec ? path : full).lexically_normal().native();
+  FoldNameCase(key);
+  return key;
+}
+
+// The pictures in units of work that are done one after the other, each unit by one worker in
+// the order of its pictures. Pictures whose texts go to one file form one unit, so that the file
+// ends up as one picture at a time leaves it (the last text that could be written). A text that
+// would go over one of the pictures makes the whole batch one unit: then the order of everything
+// matters.
+std::vector<std::vector<size_t>> UnitsOfWork(const Batch& batch) {
+  const std::vector<fs::path>& pictures = batch.options.pictures;
+  std::vector<std::vector<size_t>> units;
+  if (batch.options.listColors) {
+    for (size_t i = 0; i < pictures.size(); ++i) units.push_back({i});
+    return units;
+  }
+  std::map<fs::path::string_type, size_t> unitOfTarget;
+  std::set<fs::path::string_type> pictureKeys;
+  std::error_code ec;
+  const fs::path current = fs::current_path(ec);
+  for (const fs::path& picture : pictures) pictureKeys.insert(FileKey(picture, current));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const fs::path::string_type target = FileKey(TargetOf(batch, pictures[i]), current);
+    if (pictureKeys.count(target) != 0) {
+      units.assign(1, std::vector<size_t>(pictures.size()));
+      for (size_t k = 0; k < pictures.size(); ++k) units[0][k] = k;
+      return units;
+    }
+    const auto [found, added] = unitOfTarget.emplace(target, units.size());
+    if (added) units.emplace_back();
+    units[found->second].push_back(i);
+  }
+  return units;
+}
+
+// Converts the pictures with up to `jobs` at the same time: each worker takes the next unit of
+// work not yet taken and converts one picture at a time, so no more than `jobs` pictures are in
+// memory at once.
+bool ProcessAll(const Batch& batch, unsigned jobs) {
+  const std::vector<fs::path>& pictures = batch.options.pictures;
+  const std::vector<std::vector<size_t>> units =
+      pictures.size() > 1 && jobs > 1 ? UnitsOfWork(batch) : std::vector<std::vector<size_t>>();
+  ReportsInOrder reports(pictures.size());
+  auto convert = [&](size_t i) {
+    PictureReport report;
+    try {
+      ProcessPicture(batch, pictures[i], report);
+    } catch (const std::exception& e) {  // no memory for the text, mostly
+      report.Fail(DisplayName(pictures[i]) + ": cannot convert: " + e.what());
+    }
+    reports.Deliver(i, std::move(report));
+  };
+  if (units.size() <= 1) {  // one at a time
+    for (size_t i = 0; i < pictures.size(); ++i) convert(i);
+    return reports.AllGood();
+  }
+  std::atomic<size_t> nextUnit{0};
+  auto work = [&] {
+    for (size_t u; (u = nextUnit.fetch_add(1)) < units.size();) {
+      for (const size_t i : units[u]) convert(i);
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t wanted = std::min<size_t>(jobs, units.size());
+  for (size_t k = 1; k < wanted; ++k) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: the ones there are do the work
+    }
+  }
+  work();
+  for (std::thread& worker : workers) worker.join();
+  return reports.AllGood();
+}
+
+unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace
+
+fs::path TargetOf(const Batch& batch, const fs::path& picture) {
+  const Options& options = batch.options;
+  if (options.output) {
+    return batch.outputIsFolder ? *options.output / picture.stem().concat(".txt") : *options.output;
+  }
+  if (options.pictures.size() > 1) return fs::path(picture).replace_extension(".txt");
+  return fs::path();
+}
+
+int ConvertPictures(const Options& options) {
+  ConversionSettings settings;
+  if (!LoadSettings(options, settings)) return 1;
+
+  std::error_code ec;
+  const bool outputIsFolder = options.output && fs::is_directory(*options.output, ec);
+  if (!options.listColors && options.pictures.size() > 1 && options.output && !outputIsFolder) {
+    return UsageError("with several pictures, -o must name an existing folder");
+  }
+  if (!options.listColors && CompressionMisconfigured(settings.compression)) {
+    Error("the settings switch shrinking on without a direction (neither horizontal nor vertical): "
+          "nothing converted");
+    return 1;
+  }
+  const Batch batch{options, settings, outputIsFolder};
+  return ProcessAll(batch, options.jobs != 0 ? options.jobs : DefaultJobs()) ? 0 : 1;
+}
+
+}  // namespace ty::tool

@@ -1,0 +1,24 @@
+#pragma once
+// Converting (or listing) the pictures of the command line: the settings read once, the pictures
+// shared out among workers, the reports put out in the order of the pictures.
+
+#include <filesystem>
+
+#include "core/settings_model.h"
+#include "tools/ty-convert/options.h"
+
+namespace ty::tool {
+
+struct Batch {
+  const Options& options;
+  const ConversionSettings& settings;
+  bool outputIsFolder = false;
+};
+
+// Where a picture's text goes; empty: standard output.
+std::filesystem::path TargetOf(const Batch& batch, const std::filesystem::path& picture);
+
+// Converts every picture of the options (or lists its colours); the exit status.
+int ConvertPictures(const Options& options);
+
+}  // namespace ty::tool

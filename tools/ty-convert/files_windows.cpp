@@ -1,0 +1,110 @@
+#include "tools/ty-convert/files.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+#include "core/settings_file.h"
+#include "tools/ty-convert/read_to_end.h"
+#include "win/ansi_text.h"
+#include "win/file_writer.h"
+#include "win/process.h"
+
+namespace ty::tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WindowsReason(DWORD error) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = text ? text : L"error";
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  return DisplayName(fs::path(message));
+}
+
+}  // namespace
+
+bool FileBytes::Open(const fs::path& path, std::string& reason) {
+  Close();
+  data_ = kNoBytes;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    reason = "is a folder";
+    return false;
+  }
+  // Shared for reading only while it is opened; once it is mapped, Windows refuses to shorten it.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    reason = WindowsReason(GetLastError());
+    return false;
+  }
+  LARGE_INTEGER length{};
+  bool done = false;
+  if (GetFileSizeEx(file, &length) && GetFileType(file) == FILE_TYPE_DISK) {
+    if (length.QuadPart == 0) {
+      done = true;  // an empty file cannot be mapped, and there is nothing to map
+    } else if (static_cast<unsigned long long>(length.QuadPart) > SIZE_MAX) {
+      reason = WindowsReason(ERROR_NOT_ENOUGH_MEMORY);
+      CloseHandle(file);
+      return false;
+    } else {
+      unsigned long error = 0;
+      const MappedFile::Failure failure = view_.Map(file, static_cast<size_t>(length.QuadPart), error);
+      if (failure == MappedFile::Failure::kView) {
+        reason = WindowsReason(error);
+        CloseHandle(file);
+        return false;
+      }
+      done = failure == MappedFile::Failure::kNone;
+      if (done) {
+        data_ = view_.data();
+        size_ = view_.size();
+      }
+    }
+  }
+  if (!done) {  // not a file on a disk, or one Windows does not map: read
+    auto readChunk = [file](uint8_t* into, size_t room) -> long long {
+      DWORD got = 0;
+      const DWORD ask = static_cast<DWORD>(room < (1u << 30) ? room : (1u << 30));
+      if (ReadFile(file, into, ask, &got, nullptr)) return got;
+      return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    };
+    bool outOfMemory = false;
+    done = ReadToEnd(readChunk, buffer_, size_, outOfMemory);
+    if (!done) reason = WindowsReason(outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : GetLastError());
+    data_ = buffer_ ? buffer_.get() : kNoBytes;
+  }
+  CloseHandle(file);
+  return done;
+}
+
+bool WriteFileReplacing(const fs::path& path, std::string_view bytes, std::string& reason) {
+  unsigned long error = 0;
+  if (ty::WriteFileReplacing(path.wstring(), bytes, &error)) return true;
+  reason = WindowsReason(error);
+  return false;
+}
+
+fs::path DefaultSettingsFile() { return fs::path(ExecutableFolder()) / kSettingsFileName; }
+
+std::string DisplayName(const fs::path& path) {
+  const UINT codePage = GetConsoleOutputCP() ? GetConsoleOutputCP() : CP_ACP;
+  return BytesFromWide(path.native(), codePage);
+}
+
+void FoldNameCase(fs::path::string_type& name) {
+  for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
+}
+
+std::string AnsiToUtf8(const std::string& bytes) { return BytesFromWide(WideFromBytes(bytes), CP_UTF8); }
+
+std::optional<std::string> SymbolBytes(const fs::path& given) { return AnsiBytesExactly(given.native()); }
+
+}  // namespace ty::tool

@@ -1,0 +1,16 @@
+#pragma once
+// --list-colors: a picture's colours, most frequent first, with the palette entry each maps to.
+
+#include <filesystem>
+#include <string>
+
+#include "core/image.h"
+#include "core/settings_model.h"
+
+namespace ty::tool {
+
+// Appends the picture's listing to out; symbols as UTF-8 with --encoding utf-8.
+void ListColors(const std::filesystem::path& path, const Image& picture, const ConversionSettings& settings,
+                bool utf8, std::string& out);
+
+}  // namespace ty::tool

@@ -1,0 +1,175 @@
+#include "tools/ty-convert/options.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tools/ty-convert/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace ty::tool {
+namespace {
+
+constexpr char kVersion[] = "1.5.7.15";
+
+constexpr char kUsage[] =
+    "Usage: ty-convert [OPTION]... PICTURE...\n"
+    "       ty-convert --make-settings [--symbols CHARS] [-s TY.ini] [-o OUT.ini] PICTURE...\n"
+    "Turn BMP and PNG pictures into text with the palette, colour count and compression of TY.ini.\n"
+    "\n"
+    "  -s, --settings FILE  read the settings from FILE (default: TY.ini beside ty-convert,\n"
+    "                       or the built-in defaults when there is none)\n"
+    "  -o, --output PATH    with one picture: write the text to the file PATH;\n"
+    "                       with several: write NAME.txt files into the folder PATH\n"
+    "  -j, --jobs N         convert up to N pictures at the same time (default: the number\n"
+    "                       of processors); the files, messages and exit status are the\n"
+    "                       same as with -j 1, messages in the order of the pictures\n"
+    "      --list-colors    list each picture's colours, most frequent first, with the\n"
+    "                       palette entry each one maps to, instead of converting\n"
+    "      --encoding ENC   the text's encoding: ansi (the default: code page 1251, the bytes\n"
+    "                       the program saves) or utf-8 (CR LF kept)\n"
+    "      --make-settings  write a TY.ini whose palette holds the pictures' colours, most\n"
+    "                       frequent first, each with a symbol of its own (to standard output,\n"
+    "                       or to the file -o names); with -s, that TY.ini is the starting\n"
+    "                       point: its other keys stay and its colours keep their symbols\n"
+    "      --symbols CHARS  with --make-settings: the symbols for new colours, in order\n"
+    "                       (default: " "#.@+*=%-o:x..." ")\n"
+    "      --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "\n"
+    "With one picture and no -o the text goes to standard output; with several pictures each\n"
+    "text goes next to its picture as NAME.txt. The text is the program's saved text file:\n"
+    "bytes of code page 1251, rows joined by CR LF, a final CR LF.\n"
+    "\n"
+    "PNG pictures are read with the colours the file stores (no gamma or colour profile is\n"
+    "applied); 16-bit samples keep their high byte; alpha is ignored, as the top byte of a\n"
+    "32-bit BMP is. The program TY.exe itself reads BMP only.\n"
+    "\n"
+    "Exit status: 0 when every picture was converted, 1 when any failed, 2 on a usage error.\n";
+
+template <std::optional<fs::path> Options::*kValue>
+bool Keep(Options& options, const fs::path& value) {
+  options.*kValue = value;
+  return true;
+}
+
+template <bool Options::*kFlag>
+bool SwitchOn(Options& options, const fs::path&) {
+  options.*kFlag = true;
+  return true;
+}
+
+// The number in "-j N": 1 or more (more than a few thousand threads helps nobody).
+bool SetJobs(Options& options, const fs::path& value) {
+  const std::string text = value.string();
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  options.jobs = static_cast<unsigned>(std::stoul(text));
+  return options.jobs >= 1;
+}
+
+bool SetEncoding(Options& options, const fs::path& value) {
+  const std::string text = value.string();
+  if (text == "utf-8" || text == "UTF-8" || text == "utf8") {
+    options.utf8 = true;
+  } else if (text == "ansi" || text == "ANSI") {
+    options.utf8 = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ShowHelp(Options&, const fs::path&) {
+  std::fputs(kUsage, stdout);
+  return true;
+}
+
+bool ShowVersion(Options&, const fs::path&) {
+  std::printf("ty-convert %s\n", kVersion);
+  return true;
+}
+
+struct OptionSpec {
+  char letter;            // the short form's letter; '\0': none
+  std::string_view name;  // the long form, without "--"
+  const char* needs;      // what its value is, as the messages say it; nullptr: it takes none
+  const char* refused;    // what a value it refuses should have been; nullptr: it takes any
+  // Takes the value (an empty one for an option that takes none); false: the value is refused.
+  bool (*apply)(Options& options, const fs::path& value);
+  bool endsRun = false;  // the run ends (with status 0) once it is applied
+};
+
+// Every option of the command line; a new one is a line here.
+const OptionSpec kOptions[] = {
+    {'s', "settings", "a file", nullptr, Keep<&Options::settings>},
+    {'o', "output", "a path", nullptr, Keep<&Options::output>},
+    {'j', "jobs", "a number of pictures", "a number of pictures from 1 to 9999", SetJobs},
+    {'\0', "list-colors", nullptr, nullptr, SwitchOn<&Options::listColors>},
+    {'\0', "encoding", "ansi or utf-8", "ansi or utf-8", SetEncoding},
+    {'\0', "make-settings", nullptr, nullptr, SwitchOn<&Options::makeSettings>},
+    {'\0', "symbols", "the symbols", nullptr, Keep<&Options::symbols>},
+    {'\0', "help", nullptr, nullptr, ShowHelp, true},
+    {'\0', "version", nullptr, nullptr, ShowVersion, true},
+};
+
+// The option an argument that starts with "-" names, and the value written into it: "--name",
+// "--name=value", "-x", or "-xvalue". A value attached to a letter never starts with "-": "-o-x"
+// is refused rather than quietly read as the file "-x" ("-o -x" and "--output=-x" say it plainly).
+const OptionSpec* Find(const fs::path& arg, std::optional<fs::path>& attached) {
+  const fs::path::string_type& text = arg.native();
+  if (text.size() > 2 && text[1] == '-') {
+    const size_t equals = text.find('=');
+    const std::string name = fs::path(text.substr(2, equals - 2)).string();
+    for (const OptionSpec& spec : kOptions) {
+      if (spec.name != name) continue;
+      if (equals == fs::path::string_type::npos) return &spec;
+      attached = fs::path(text.substr(equals + 1));
+      return spec.needs ? &spec : nullptr;
+    }
+    return nullptr;
+  }
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.letter == '\0' || text[1] != static_cast<fs::path::value_type>(spec.letter)) continue;
+    if (text.size() == 2) return &spec;
+    if (!spec.needs || text[2] == '-') return nullptr;
+    attached = fs::path(text.substr(2));
+    return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> ParseArguments(const std::vector<fs::path>& args, Options& options) {
+  bool onlyPictures = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = args[i].string();
+    if (onlyPictures || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.pictures.push_back(args[i]);
+      continue;
+    }
+    if (arg == "--") {
+      onlyPictures = true;
+      continue;
+    }
+    std::optional<fs::path> value;
+    const OptionSpec* spec = Find(args[i], value);
+    if (!spec) return UsageError("unknown option '" + arg + "'");
+    if (spec->needs && !value) {
+      if (i + 1 == args.size()) return UsageError("option '" + arg + "' needs " + spec->needs);
+      value = args[++i];
+    }
+    if (!spec->apply(options, value.value_or(fs::path()))) {
+      return UsageError("option '" + arg + "' needs " + spec->refused + ", not '" + value->string() + "'");
+    }
+    if (spec->endsRun) return 0;
+  }
+  if (options.pictures.empty()) return UsageError("no picture given");
+  if (options.symbols && !options.makeSettings) return UsageError("--symbols goes with --make-settings");
+  return std::nullopt;
+}
+
+}  // namespace ty::tool

@@ -1,0 +1,25 @@
+#pragma once
+// ty-convert's command line: what the user asked for, read through one table of options.
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace ty::tool {
+
+struct Options {
+  std::optional<std::filesystem::path> settings;  // -s
+  std::optional<std::filesystem::path> output;    // -o
+  std::optional<std::filesystem::path> symbols;   // --symbols, as given
+  bool listColors = false;
+  bool makeSettings = false;
+  bool utf8 = false;  // --encoding utf-8
+  unsigned jobs = 0;  // 0: one per processor
+  std::vector<std::filesystem::path> pictures;
+};
+
+// Reads the arguments into options. The exit status when the run ends here: a usage error, or
+// --help or --version shown; nothing to go on.
+std::optional<int> ParseArguments(const std::vector<std::filesystem::path>& args, Options& options);
+
+}  // namespace ty::tool

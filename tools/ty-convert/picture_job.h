@@ -1,0 +1,18 @@
+#pragma once
+// One picture's work: its file read, decoded and converted, its text written.
+
+#include <filesystem>
+
+#include "core/image.h"
+#include "tools/ty-convert/batch.h"
+#include "tools/ty-convert/messages.h"
+
+namespace ty::tool {
+
+// One picture from its file to its text file (or standard output, or its listing).
+void ProcessPicture(const Batch& batch, const std::filesystem::path& path, PictureReport& report);
+
+// The picture decoded whole; false with the reason in the report.
+bool ReadPicture(const std::filesystem::path& path, Image& picture, PictureReport& report);
+
+}  // namespace ty::tool
