@@ -125,15 +125,18 @@ ProgramFolder::ProgramFolder() {
       << "TY.exe is expected beside the test executable";
 }
 
-RunningProgram::RunningProgram(const ProgramFolder& folder, const std::wstring& arguments) {
-  std::wstring exe = folder.File(L"TY.exe");
+RunningProgram::RunningProgram(const ProgramFolder& folder, const std::wstring& arguments)
+    : RunningProgram(folder.File(L"TY.exe"), arguments) {}
+
+RunningProgram::RunningProgram(const std::wstring& exe, const std::wstring& arguments) {
   std::wstring commandLine = L"\"" + exe + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
+  const std::wstring folder = exe.substr(0, exe.find_last_of(L'\\') + 1);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                     folder.path().c_str(), &si, &pi)) {
+  if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                     &si, &pi)) {
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
     pid_ = pi.dwProcessId;
@@ -217,9 +220,11 @@ std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* className) {
 }
 
 std::wstring WindowText(HWND hwnd) {
-  wchar_t buffer[1024];
-  int n = InternalGetWindowText(hwnd, buffer, 1024);
-  return std::wstring(buffer, n > 0 ? n : 0);
+  // The help box's text runs to some 2,000 characters.
+  std::wstring text(8192, L'\0');
+  const int n = InternalGetWindowText(hwnd, text.data(), static_cast<int>(text.size()));
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
 }
 
 std::wstring EditText(HWND edit) {

@@ -43,18 +43,21 @@ std::wstring TestDataFile(const std::wstring& relativePath);
 // Writes (or replaces) a whole file; creates no folders.
 bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
-// A running TY.exe; ended (if still running) on destruction.
+// A running program; ended (if still running) on destruction.
 class RunningProgram {
  public:
   // TY.exe of the folder, started in that folder, with the command line's arguments after its name.
   explicit RunningProgram(const ProgramFolder& folder, const std::wstring& arguments = L"");
+  // A program started from any path, with its folder as the current directory.
+  explicit RunningProgram(const std::wstring& exe, const std::wstring& arguments = L"");
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   bool started() const { return process_ != nullptr; }
   DWORD pid() const { return pid_; }
-  // The visible top-level window of the program with the given class, or null after the timeout.
+  // The first visible top-level window of the program with the given class, or null after the
+  // timeout.
   HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs = 10000) const;
   // The exit code, or STILL_ACTIVE after the timeout.
   DWORD WaitForExit(DWORD timeoutMs = 10000) const;
@@ -77,7 +80,7 @@ bool WaitUntilIdle(HWND window, DWORD timeoutMs = 10000);
 
 // Visible top-level windows of a process, optionally of one class.
 std::vector<HWND> TopLevelWindows(DWORD pid, const wchar_t* className = nullptr);
-// A window's caption (a button's or a static's text) without sending it a message.
+// A window's caption (a button's or a static's text), however long, without sending it a message.
 std::wstring WindowText(HWND hwnd);
 // The text of an edit control, also of another process; empty when the control does not answer.
 std::wstring EditText(HWND edit);

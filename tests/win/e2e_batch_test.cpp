@@ -3,29 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/win/driver.h"
+#include "tests/win/files.h"
 #include "tests/win/journey.h"
 #include "tests/win/main_window_view.h"
 #include "tests/win/pictures.h"
 
 namespace ty::testing {
 namespace {
-
-std::string ReadBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
-  std::string bytes;
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
 
 // Runs ty-convert.exe (beside the tests) with the arguments; its exit code, or -1.
 int RunTyConvert(const std::wstring& arguments) {
@@ -81,14 +69,14 @@ TEST(BatchTool, WritesTheBytesTheProgramSavesWithTheSettingsTheProgramWrote) {
   // The program writes its TY.ini as it closes.
   PostMessageW(main, WM_CLOSE, 0, 0);
   ASSERT_EQ(program.WaitForExit(), 0u);
-  const std::string written = ReadBytes(folder.File(L"TY.ini"));
+  const std::string written = FileText(folder.File(L"TY.ini"));
   ASSERT_NE(written.find("Color[1].Symbol=\" \""), std::string::npos) << written.substr(0, 400);
 
   const std::wstring batch = folder.File(L"from-ty-convert.txt");
   ASSERT_EQ(RunTyConvert(L"--settings \"" + folder.File(L"TY.ini") + L"\" -o \"" + batch + L"\" \"" + picture + L"\""),
             0);
-  const std::string fromProgram = ReadBytes(saved);
-  const std::string fromBatch = ReadBytes(batch);
+  const std::string fromProgram = FileText(saved);
+  const std::string fromBatch = FileText(batch);
   // An 18 x 11 working picture. Its first row: 8 pixels of the left quadrant, one where the two
   // quadrants meet (their colours AND-combined match nothing), 9 of the right one.
   ASSERT_EQ(fromProgram.substr(0, 19), std::string(8, ' ') + std::string(9, '\xC6') + "\r\n");
@@ -105,7 +93,7 @@ TEST(BatchTool, MadeSettingsAreReadByTheProgramAndPngsConvertAsTheirBmps) {
   ASSERT_EQ(RunTyConvert(L"--make-settings -o \"" + folder.File(L"TY.ini") + L"\" \"" + picture + L"\""), 0);
   const std::wstring batch = folder.File(L"from-ty-convert.txt");
   ASSERT_EQ(RunTyConvert(L"-s \"" + folder.File(L"TY.ini") + L"\" -o \"" + batch + L"\" \"" + picture + L"\""), 0);
-  const std::string fromBatch = ReadBytes(batch);
+  const std::string fromBatch = FileText(batch);
   // Four colours, most frequent first: yellow (187 pixels) "#", blue (176) ".", green (170) "@", red
   // (160) "+". The top row: 16 red pixels, then 17 green ones.
   ASSERT_EQ(fromBatch.substr(0, 35), std::string(16, '+') + std::string(17, '@') + "\r\n");
@@ -120,14 +108,14 @@ TEST(BatchTool, MadeSettingsAreReadByTheProgramAndPngsConvertAsTheirBmps) {
   ASSERT_NO_FATAL_FAILURE(LoadConvertSave(program, controls, picture, saved));
   PostMessageW(main, WM_CLOSE, 0, 0);
   ASSERT_EQ(program.WaitForExit(), 0u);
-  EXPECT_EQ(ReadBytes(saved), fromBatch);
+  EXPECT_EQ(FileText(saved), fromBatch);
 
   for (const wchar_t* name : {L"palette4", L"rgb16-interlaced", L"greyalpha8"}) {
     const std::wstring png = TestDataFile(std::wstring(L"png\\") + name + L".png");
     const std::wstring bmp = TestDataFile(std::wstring(L"png\\") + name + L".bmp");
     ASSERT_EQ(RunTyConvert(L"-o \"" + folder.File(L"png.txt") + L"\" \"" + png + L"\""), 0);
     ASSERT_EQ(RunTyConvert(L"-o \"" + folder.File(L"bmp.txt") + L"\" \"" + bmp + L"\""), 0);
-    EXPECT_EQ(ReadBytes(folder.File(L"png.txt")), ReadBytes(folder.File(L"bmp.txt")));
+    EXPECT_EQ(FileText(folder.File(L"png.txt")), FileText(folder.File(L"bmp.txt")));
   }
 }
 
@@ -153,13 +141,13 @@ TEST(BatchTool, AnOutputIsReplacedWholeOrLeftAsItWas) {
 
   for (const std::wstring& kept : {locked, hidden}) {
     EXPECT_EQ(RunTyConvert(settingsArg + L"-o \"" + kept + L"\" \"" + picture + L"\""), 1);
-    EXPECT_EQ(ReadBytes(kept), old) << "a read-only or hidden output changed";
+    EXPECT_EQ(FileText(kept), old) << "a read-only or hidden output changed";
   }
   EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 
   ASSERT_EQ(RunTyConvert(settingsArg + L"-o \"" + open + L"\" \"" + picture + L"\""), 0);
   // 4 x 3 working pixels: the top row two red pixels (a space each) and two green ones.
-  const std::string text = ReadBytes(open);
+  const std::string text = FileText(open);
   EXPECT_EQ(text.substr(0, 6), "  \xC6\xC6\r\n") << text.substr(0, 40);
   EXPECT_EQ(text.find('o'), std::string::npos) << "something of the old file stayed";
 

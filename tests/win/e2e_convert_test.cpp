@@ -38,7 +38,7 @@ class ConvertJourney : public ::testing::Test {
   // Starts the program, with a TY.ini of the given content beside it when there is one.
   void Start(const char* ini = nullptr) {
     if (ini) {
-      ASSERT_TRUE(WriteSettingsFile(folder.File(L"TY.ini"), ini));
+      ASSERT_TRUE(WriteTextFile(folder.File(L"TY.ini"), ini));
     }
     program = std::make_unique<RunningProgram>(folder);
     ASSERT_TRUE(program->started());
@@ -122,9 +122,8 @@ class ConvertJourney : public ::testing::Test {
   }
 
   std::wstring LongPicture() {
-    const std::vector<uint32_t> indices(static_cast<size_t>(kLongWidth) * kLongHeight, 1);
     const std::wstring path = folder.File(L"long.bmp");
-    EXPECT_TRUE(WriteWholeFile(path, WriteBmpIndexed(kLongWidth, kLongHeight, 8, {kBlack, kRed}, indices)));
+    EXPECT_EQ(WriteLongRunPicture(path, {kBlack, kRed}, 1, kLongWidth, kLongHeight, 8), path);
     return path;
   }
 

@@ -34,7 +34,7 @@ class Program {
   // `ini`: the text of TY.ini before the start; none: no file.
   explicit Program(const char* ini = nullptr) {
     if (ini) {
-      EXPECT_TRUE(WriteWholeFile(IniPath(), Bytes(ini)));
+      EXPECT_TRUE(WriteWholeFile(IniPath(), BytesOf(ini)));
     }
     iniBefore = FileState::Of(IniPath());
     running = std::make_unique<RunningProgram>(folder);
@@ -69,7 +69,7 @@ class Program {
     WaitUntil(
         [&] {
           for (HWND dialog : Dialogs(pid())) {
-            if (IsMessageBox(dialog) && FullMessageBoxText(dialog) == ExpectedHelpText()) help = dialog;
+            if (IsMessageBox(dialog) && MessageBoxText(dialog) == ExpectedHelpText()) help = dialog;
           }
           return help != nullptr;
         },
@@ -113,7 +113,7 @@ class Program {
     DWORD code = STILL_ACTIVE;
     WaitUntil([&] {
       for (HWND dialog : Dialogs(pid())) {
-        shown.push_back(IsMessageBox(dialog) ? FullMessageBoxText(dialog) : WindowText(dialog));
+        shown.push_back(IsMessageBox(dialog) ? MessageBoxText(dialog) : WindowText(dialog));
         const std::vector<int> buttons = VisibleButtonIds(dialog);
         PressDialogButton(dialog, std::count(buttons.begin(), buttons.end(), IDYES) ? IDYES : IDOK);
         WaitForWindowDestroyed(dialog, 2000);
@@ -150,7 +150,7 @@ void ExpectSettingsWritten(const std::wstring& path, bool fullExitQuestion) {
 void ExpectBox(HWND box, HWND owner, const std::wstring& text, const std::vector<int>& buttons,
                BoxIcon icon) {
   ASSERT_NE(box, nullptr) << "no message box";
-  EXPECT_EQ(Utf8(FullMessageBoxText(box)), Utf8(text));
+  EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(text));
   EXPECT_EQ(Utf8(WindowText(box)), "Tessary");
   EXPECT_EQ(VisibleButtonIds(box), buttons);
   EXPECT_EQ(ShownIcon(box), icon);
@@ -398,7 +398,7 @@ TEST(ExitJourney, EscDuringALongRunEndsTheProgramCleanly) {
     if (c.ini) {
       HWND box = p.WaitForBox();
       ASSERT_NE(box, nullptr);
-      EXPECT_EQ(Utf8(FullMessageBoxText(box)), Utf8(kExitQuestion));
+      EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(kExitQuestion));
       EXPECT_TRUE(IsWindowEnabled(p.controls.stop)) << "the run was over before the question";
       PressDialogButton(box, IDYES);
       EXPECT_TRUE(WaitForWindowDestroyed(box));
@@ -537,7 +537,7 @@ TEST(OldWindowsJourney, WindowsNt4GetsOnlyTheRefusalAndNoSettingsFile) {
     ASSERT_TRUE(program->started());
     HWND box = WaitForMessageBox(program->pid(), 5000);
     ASSERT_NE(box, nullptr) << "no refusal";
-    EXPECT_EQ(Utf8(FullMessageBoxText(box)), Utf8(kTooOldWindows));
+    EXPECT_EQ(Utf8(MessageBoxText(box)), Utf8(kTooOldWindows));
     EXPECT_EQ(Utf8(WindowText(box)), "Tessary");
     EXPECT_EQ(VisibleButtonIds(box), std::vector<int>{IDOK});
     EXPECT_EQ(ShownIcon(box), BoxIcon::kError);

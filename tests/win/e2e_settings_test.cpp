@@ -20,10 +20,6 @@ namespace {
 
 constexpr wchar_t kMainClass[] = L"TessaryMainWindow";
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 long KeyLines(const std::vector<std::string>& lines) {
   return std::count_if(lines.begin(), lines.end(),
                        [](const std::string& l) { return l.find('=') != l.npos; });
@@ -213,12 +209,12 @@ TEST_F(SettingsJourney, FourColourPaletteSetUpConvertsAndComesBackAfterARestart)
   EXPECT_EQ(Utf8(Convert(expectedText)), Utf8(expectedText));
   ASSERT_NO_FATAL_FAILURE(Quit());
 
-  const std::vector<std::string> lines = CrLfLines(ReadWholeFile(IniPath()));
+  const std::vector<std::string> lines = CrLfLines(FileText(IniPath()));
   EXPECT_EQ(KeyLines(lines), 116);
   for (const char* line : {"Colors_Numb=2", "Color[1].Color=0", "Color[1].Symbol=\xA7", "Color[2].Color=255",
                            "Color[2].Symbol=#", "Color[3].Color=16777215", "Color[3].Symbol=.",
                            "Color[4].Color=16711680", "Color[4].Symbol=\xE6", "Color[5].Symbol="}) {
-    EXPECT_TRUE(HasLine(lines, line)) << line;
+    EXPECT_TRUE(Contains(lines, line)) << line;
   }
 
   // After a restart: the same text, and the settings window shows the palette.
@@ -243,7 +239,7 @@ TEST_F(SettingsJourney, FirstRunWritesEveryKeyWithItsDefaultInOrder) {
   ASSERT_EQ(GetFileAttributesW(IniPath().c_str()), INVALID_FILE_ATTRIBUTES);
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(Quit());
-  const std::vector<std::string> lines = CrLfLines(ReadWholeFile(IniPath()));
+  const std::vector<std::string> lines = CrLfLines(FileText(IniPath()));
   EXPECT_EQ(lines, FirstRunIniLines());
   EXPECT_EQ(KeyLines(lines), 116);
 }
@@ -264,7 +260,7 @@ TEST_F(SettingsJourney, ATyIniThatCannotBeWrittenIsReadAndNothingIsReported) {
   ASSERT_TRUE(WaitForWindowGone(s.window));
   ASSERT_NO_FATAL_FAILURE(Quit());
   CloseHandle(lock);
-  EXPECT_EQ(TextDifference(ReadWholeFile(IniPath()), text), "");
+  EXPECT_EQ(TextDifference(FileText(IniPath()), text), "");
 }
 
 TEST_F(SettingsJourney, AFolderNamedTyIniIsNotReportedEither) {
@@ -281,7 +277,7 @@ TEST(SettingsFolder, TyIniIsFoundAndWrittenInAFolderNamedOutsideTheAnsiCodePage)
   ASSERT_TRUE(CopyFileW((ExeFolder() + L"TY.exe").c_str(), (folder + L"TY.exe").c_str(), FALSE));
   ASSERT_TRUE(WriteTextFile(folder + L"TY.ini", "[COLORS]\r\nColors_Numb=3\r\n"));
 
-  StartedProgram program(folder + L"TY.exe");
+  RunningProgram program(folder + L"TY.exe");
   ASSERT_TRUE(program.started());
   const HWND main = program.WaitForWindow(kMainClass);
   ASSERT_NE(main, nullptr) << "no main window appeared";
@@ -290,11 +286,11 @@ TEST(SettingsFolder, TyIniIsFoundAndWrittenInAFolderNamedOutsideTheAnsiCodePage)
   EXPECT_TRUE(messages.empty());
 
   // Read (the count stays 5) and written (every key is there now).
-  const std::vector<std::string> lines = CrLfLines(ReadWholeFile(folder + L"TY.ini"));
+  const std::vector<std::string> lines = CrLfLines(FileText(folder + L"TY.ini"));
   EXPECT_EQ(lines.front(), "[COLORS]");
-  EXPECT_TRUE(HasLine(lines, "Colors_Numb=3"));
+  EXPECT_TRUE(Contains(lines, "Colors_Numb=3"));
   EXPECT_EQ(KeyLines(lines), 116);
-  EXPECT_TRUE(HasLine(lines, "Ver_Numb=0"));
+  EXPECT_TRUE(Contains(lines, "Ver_Numb=0"));
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ bool PressKeys(const std::vector<Keys>& chords) {
   return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+bool CapsLockIsOn() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
+
+void PressCapsLock() { PressKeys(Keys{{}, VK_CAPITAL}); }
+
 void TypeText(const std::wstring& text) {
   for (wchar_t ch : text) {
     INPUT input[2]{};

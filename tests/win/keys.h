@@ -40,6 +40,11 @@ inline bool PressKey(WORD vk, std::initializer_list<WORD> modifiers = {}) {
   return PressKeys(Keys{std::vector<WORD>(modifiers), vk});
 }
 
+// Caps Lock as this thread's key state has it: for a thread that takes the keyboard input, as of
+// the last key message it took; for any other, as the system's keyboard has it now.
+bool CapsLockIsOn();
+void PressCapsLock();
+
 // Types text character by character (KEYEVENTF_UNICODE), each as a press and a release.
 void TypeText(const std::wstring& text);
 

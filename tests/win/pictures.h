@@ -1,54 +1,50 @@
 #pragma once
-// Pictures whose every pixel a test knows, written as BMP files for the program to load.
+// Pictures whose every pixel a test knows, written as BMP files for the program to load, and the
+// screenshots a person may ask for.
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/image.h"
-#include "tests/support/bmp_writer.h"
+#include "tests/support/bmp_writer.h"  // IWYU pragma: export
 #include "tests/win/driver.h"
 
 namespace ty::testing {
 
+Image SolidPicture(int width, int height, uint32_t colour);
+
+// Rows from the top; every row as long as the first.
+Image PictureOfRows(const std::vector<std::vector<uint32_t>>& rows);
+
 // Four quadrants of distinct colours, none of them symmetric in red and blue, so that a picture
 // shown mirrored, upside down or with swapped channels differs from it.
-inline Image QuadrantPicture(int width, int height) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const bool right = x >= width / 2;
-      const bool bottom = y >= height / 2;
-      image.Row(y)[x] = bottom ? (right ? Rgb(240, 220, 10) : Rgb(30, 60, 220))
-                               : (right ? Rgb(20, 180, 60) : Rgb(200, 30, 40));
-    }
-  }
-  return image;
-}
+Image QuadrantPicture(int width, int height);
 
-// Writes the picture as a 24-bit BMP with bottom-up rows (the common layout) and returns the path.
-inline std::wstring WritePicture(const std::wstring& path, const Image& image) {
-  return WriteWholeFile(path, WriteBmp24(image)) ? path : std::wstring();
-}
+// Black and white columns, both colours of the default palette: row after row of "§_§_...".
+Image StripesPicture(int width, int height);
+// The text the default palette makes of StripesPicture, as the text area shows it.
+std::wstring StripesText(int width, int height);
 
-inline std::wstring WriteQuadrantPicture(const TempFolder& folder, int width, int height) {
-  return WritePicture(
-      folder.File(L"quadrants-" + std::to_wstring(width) + L"x" + std::to_wstring(height) + L".bmp"),
-      QuadrantPicture(width, height));
-}
+// Writes the picture as a 24-bit BMP with bottom-up rows (the common layout) and returns the path;
+// empty when it could not be written.
+std::wstring WritePicture(const std::wstring& path, const Image& image);
+std::wstring WriteQuadrantPicture(const TempFolder& folder, int width, int height);
 
-// 8192 x 8192 pixels at one bit each (8 MB): a run long enough to process its messages many
-// times, from a small file. Every pixel is the table's first colour.
-inline std::wstring WriteLongRunPicture(const std::wstring& path, uint32_t colour0, uint32_t colour1) {
-  BmpFields f;
-  f.width = 8192;
-  f.height = 8192;
-  f.bitCount = 1;
-  f.clrUsed = 2;
-  const bool written =
-      WriteWholeFile(path, AssembleBmp(f, ColourTable({colour0, colour1}), std::vector<uint8_t>(8192 / 8 * 8192, 0)));
-  return written ? path : std::wstring();
-}
+// The picture of a long run: every pixel is the colour table's entry `index`, written as an
+// indexed BMP of `bitCount` bits a pixel, so that a run long enough to process its messages many
+// times comes from a small file (8192 x 8192 at one bit: 8 MB). Its path; empty when it could not
+// be written.
+std::wstring WriteLongRunPicture(const std::wstring& path, const std::vector<uint32_t>& table,
+                                 uint32_t index = 0, int width = 8192, int height = 8192, int bitCount = 1);
+// The long run for the default palette, as long-run.bmp in the folder: red, a colour of no entry,
+// so that its text stays small (empty rows only) while its conversion takes a good second.
+std::wstring WriteLongRunPicture(const TempFolder& folder);
+
+// Saves what the screen shows of a window as a 24-bit BMP into the folder named by the environment
+// variable TY_TEST_SCREENSHOTS, when it is set; nothing otherwise. No test checks it.
+void SaveScreenshot(HWND window, const std::wstring& name);
 
 }  // namespace ty::testing

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tests/win/files.h"
 #include "tests/win/keys.h"
 #include "tests/win/pictures.h"
 #include "tests/win/window_fixture.h"
@@ -28,11 +27,6 @@ bool PutOnClipboard(const std::wstring& text) {
   }
   CloseClipboard();
   return put;
-}
-
-std::string FileBytes(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string AnsiBytes(HWND edit) {
@@ -78,8 +72,8 @@ TEST_F(AnsiText, TheTextAreaShowsWhatTheSavedFileHolds) {
     const std::wstring target = folder.File(L"text.txt");
     dialogs.path = target;
     window.SaveTextClick();
-    EXPECT_EQ(FileBytes(target), std::string("ab?\x88?\r\n\xE6\xA7?\xE6?\x88\r\n"));
-    EXPECT_EQ(FileBytes(target), AnsiBytes(controls.text) + "\r\n");
+    EXPECT_EQ(FileText(target), std::string("ab?\x88?\r\n\xE6\xA7?\xE6?\x88\r\n"));
+    EXPECT_EQ(FileText(target), AnsiBytes(controls.text) + "\r\n");
   }
 }
 
@@ -105,7 +99,7 @@ TEST_F(AnsiText, TheSymbolBoxShowsWhatTheSettingsHoldAndTY_iniGets) {
     // The symbol is taken on the key's release.
     EXPECT_EQ(window.CurrentSettings().palette[0].Symbol, "?\x88?\xFF");
     window.ExchangeSettings(true);
-    EXPECT_NE(FileBytes(folder.File(L"TY.ini")).find("Color[1].Symbol=?\x88?\xFF\r\n"), std::string::npos);
+    EXPECT_NE(FileText(folder.File(L"TY.ini")).find("Color[1].Symbol=?\x88?\xFF\r\n"), std::string::npos);
   }
   ShowWindow(settings.hwnd(), SW_HIDE);
 }

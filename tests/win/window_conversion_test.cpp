@@ -152,11 +152,7 @@ std::wstring LongRunText() { return Repeat(L"\r\n", kLongHeight - 1); }
 // Writes the long run's picture into the folder as an 8-bit file (a quarter of the 24-bit size);
 // its path, empty when it could not be written.
 std::wstring WriteLongPicture(const TempFolder& folder) {
-  const std::wstring file = folder.File(L"long.bmp");
-  const std::vector<uint32_t> indices(static_cast<size_t>(kLongWidth) * kLongHeight, 1);
-  return WriteWholeFile(file, WriteBmpIndexed(kLongWidth, kLongHeight, 8, {kBlack, kRed}, indices))
-             ? file
-             : std::wstring();
+  return WriteLongRunPicture(folder.File(L"long.bmp"), {kBlack, kRed}, 1, kLongWidth, kLongHeight, 8);
 }
 
 // The long run's picture, written once for the whole process.

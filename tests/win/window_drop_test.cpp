@@ -72,7 +72,7 @@ TEST_F(Drop, AFileThatIsNoPictureGivesTheMessageAndKeepsTheEarlierPicture) {
 }
 
 TEST_F(Drop, IsIgnoredDuringARun) {
-  LoadOrFail(WriteLongRunPicture(folder.File(L"long.bmp"), Rgb(255, 0, 0), Rgb(0, 0, 255)));
+  LoadOrFail(WriteLongRunPicture(folder.File(L"long.bmp"), {Rgb(255, 0, 0), Rgb(0, 0, 255)}));
   UseSlowScan();
   const std::wstring other = WriteQuadrantPicture(folder, 20, 10);
   dialogs.ClearCalls();

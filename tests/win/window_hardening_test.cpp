@@ -117,7 +117,7 @@ TEST_F(Hardening, APictureFileGoneBeforeItIsReadChangesNothing) {
 TEST_F(Hardening, TheSessionEndingDuringARunStopsItAndReleasesThePictureAfterTheScan) {
   window.SetSettingsFile(folder.File(L"TY.ini"));
   // 8192 x 8192 red pixels: a run long enough to process messages many times.
-  LoadOrFail(WriteLongRunPicture(folder.File(L"long.bmp"), Rgb(255, 0, 0), Rgb(255, 0, 0)));
+  LoadOrFail(WriteLongRunPicture(folder.File(L"long.bmp"), {Rgb(255, 0, 0), Rgb(255, 0, 0)}));
   UseSlowScan();
   // Both arrive while the run processes its messages, as the system sends them.
   PostMessageW(window.hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);

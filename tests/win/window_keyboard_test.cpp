@@ -206,7 +206,7 @@ class Session {
       : window(boxes == Boxes::kReal ? static_cast<ui::UserDialogs&>(systemDialogs)
                                      : static_cast<ui::UserDialogs&>(dialogs)) {
     if (ini) {
-      EXPECT_TRUE(WriteWholeFile(SettingsPath(), Bytes(ini)));
+      EXPECT_TRUE(WriteWholeFile(SettingsPath(), BytesOf(ini)));
     }
     iniBefore = FileState::Of(SettingsPath());
     if (!window.Create()) return;
@@ -362,7 +362,7 @@ TEST(HelpAndAboutKeys, RealBoxesShowTheWholeTextWithTheInformationIconAndGiveThe
         },
         [&](const SeenWindow& w) {
           if (w.messageBox) {
-            text = FullMessageBoxText(w.hwnd);
+            text = MessageBoxText(w.hwnd);
             icon = ShownIcon(w.hwnd);
             PressDialogButton(w.hwnd, IDOK);
           } else {

@@ -8,24 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/win/geometry.h"
 #include "tests/win/window_fixture.h"
 
 namespace ty::testing {
 namespace {
-
-RECT At(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
-
-std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(Width(r)) + "x" +
-         std::to_string(Height(r));
-}
-
-POINT Centre(HWND hwnd) {
-  RECT r = ScreenRect(hwnd);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 using Layout = MainWindowTest;
 

@@ -15,11 +15,6 @@
 namespace ty::testing {
 namespace {
 
-using conv::BytesOf;
-using conv::FolderNames;
-using conv::Hex;
-using conv::ReadWholeFile;
-
 const struct {
   const char* name;
   DWORD attributes;

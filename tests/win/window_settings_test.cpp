@@ -17,6 +17,7 @@
 #include "core/ini_text.h"
 #include "core/settings_file.h"
 #include "tests/win/dialog_watcher.h"
+#include "tests/win/geometry.h"
 #include "tests/win/keys.h"
 #include "tests/win/main_window_view.h"
 #include "tests/win/pictures.h"
@@ -26,15 +27,6 @@
 
 namespace ty::testing {
 namespace {
-
-RECT At(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
-
-std::string RectText(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(Width(r)) + "x" +
-         std::to_string(Height(r));
-}
-
-int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 // The class of the system's pop-up menu windows.
 constexpr wchar_t kPopupMenuClass[] = L"#32768";
@@ -1092,11 +1084,6 @@ void PressAndRelease(POINT press, POINT release) {
   MouseInput(release.x, release.y, MOUSEEVENTF_LEFTUP);
 }
 
-POINT CentreOf(HWND hwnd) {
-  const RECT r = ScreenRect(hwnd);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 TEST_F(SettingsColour, OnlyAPressAndAReleaseOnTheSwatchOpenTheDialog) {
   ASSERT_NO_FATAL_FAILURE(ShowSettings());
   const HWND label = FindDescendant(c.window, L"Static", L"Цвет:");
@@ -1104,13 +1091,13 @@ TEST_F(SettingsColour, OnlyAPressAndAReleaseOnTheSwatchOpenTheDialog) {
   POINT background{20, 150};  // below the colour group, left of Ok
   ClientToScreen(c.window, &background);
   ASSERT_EQ(WindowFromPoint(background), c.window);
-  const POINT swatch = CentreOf(c.swatch);
+  const POINT swatch = Centre(c.swatch);
   const struct {
     const char* what;
     POINT press, release;
   } gestures[] = {
-      {"pressed on the swatch, released on the label", swatch, CentreOf(label)},
-      {"pressed on the label, released on the swatch", CentreOf(label), swatch},
+      {"pressed on the swatch, released on the label", swatch, Centre(label)},
+      {"pressed on the label, released on the swatch", Centre(label), swatch},
       {"pressed on the swatch, released on the background", swatch, background},
       {"pressed on the background, released on the swatch", background, swatch},
   };
@@ -1254,10 +1241,6 @@ std::string PortableReadAndWrite(const std::string& before) {
   return document.Text();
 }
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 bool TopMost(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 // The opacity a window has been given; -1 when it is not a layered window.
@@ -1272,7 +1255,7 @@ int LayeredAlpha(HWND window) {
 TEST_F(SettingsIni, FirstRunWritesSixSectionsAnd116KeysInOrderAsThePortableWriterDoes) {
   ASSERT_EQ(GetFileAttributesW(IniPath().c_str()), INVALID_FILE_ATTRIBUTES);
   Stop();
-  const std::string written = ReadWholeFile(IniPath());
+  const std::string written = FileText(IniPath());
   const std::vector<std::string> lines = CrLfLines(written);
   EXPECT_EQ(lines, FirstRunIniLines());
   ASSERT_GE(lines.size(), 5u);
@@ -1400,11 +1383,11 @@ TEST_F(SettingsIni, WhatTheFileHoldsIsReadIntoBothWindowsAndWrittenBackAsThePort
     SCOPED_TRACE(cs.what);
     ASSERT_NO_FATAL_FAILURE(StartWithIni(cs.ini));
     cs.check();
-    const std::string before = ReadWholeFile(IniPath());
+    const std::string before = FileText(IniPath());
     Stop();
-    const std::string written = ReadWholeFile(IniPath());
+    const std::string written = FileText(IniPath());
     const std::vector<std::string> lines = CrLfLines(written);
-    for (const std::string& line : cs.written) EXPECT_TRUE(HasLine(lines, line)) << line;
+    for (const std::string& line : cs.written) EXPECT_TRUE(Contains(lines, line)) << line;
     EXPECT_EQ(
         std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find('=') != l.npos; }),
         cs.keyLines);
@@ -1449,17 +1432,17 @@ TEST_F(SettingsIni, TypedSymbolsWithBlanksQuotesAndCyrillicComeBackAfterARestart
   IniText portable;
   IniTextProfile profile(portable);
   WriteSettings(profile, AppOptions{}, Model());
-  EXPECT_EQ(TextDifference(ReadWholeFile(IniPath()), portable.Text()), "");
+  EXPECT_EQ(TextDifference(FileText(IniPath()), portable.Text()), "");
 }
 
 TEST_F(SettingsIni, StayOnTop7PutsBothWindowsOnTopAndIsWrittenBackAs1) {
   ASSERT_NO_FATAL_FAILURE(StartWithIni({"[WINDOWS]", "StayOnTop=7"}));
   EXPECT_TRUE(TopMost(main->hwnd()));
   EXPECT_TRUE(TopMost(settings->hwnd()));
-  const std::string before = ReadWholeFile(IniPath());
+  const std::string before = FileText(IniPath());
   Stop();
-  const std::string written = ReadWholeFile(IniPath());
-  EXPECT_TRUE(HasLine(CrLfLines(written), "StayOnTop=1"));
+  const std::string written = FileText(IniPath());
+  EXPECT_TRUE(Contains(CrLfLines(written), "StayOnTop=1"));
   EXPECT_EQ(TextDifference(written, PortableReadAndWrite(before)), "");
 }
 
@@ -1493,9 +1476,9 @@ TEST_F(SettingsIni, AFileFullOfGarbageStillGivesUsableSettings) {
   ASSERT_TRUE(main->LoadPicture(folder.File(L"p.bmp")));
   main->ConvertClick();
   EXPECT_TRUE(IsWindowEnabled(mainControls.save));
-  const std::string before = ReadWholeFile(IniPath());
+  const std::string before = FileText(IniPath());
   Stop();
-  EXPECT_EQ(TextDifference(ReadWholeFile(IniPath()), PortableReadAndWrite(before)), "");
+  EXPECT_EQ(TextDifference(FileText(IniPath()), PortableReadAndWrite(before)), "");
 }
 
 }  // namespace
