@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/reduce.h"
+#include "core/conversion.h"
 #include "core/scan.h"
 #include "ui/control.h"
 #include "win/process.h"
@@ -100,10 +100,8 @@ void MainWindow::RunConversion() {
 }
 
 void MainWindow::RunSteps() {
-  const ConversionSettings& settings = CurrentSettings();
-  const Compression& compression = settings.compression;
-
-  if (CompressionMisconfigured(compression)) {
+  Conversion conversion(CurrentSettings());
+  if (conversion.Misconfigured()) {
     dialogs_.Tell(hwnd(), kMisconfigured, ui::MessageIcon::kError);
     if (options_.ShowParWinErr) OpenSettings();
     return;
@@ -114,20 +112,19 @@ void MainWindow::RunSteps() {
   // The scan holds the picture it reads: a release during the run (the program or the session
   // ending) frees it only when the scan has returned.
   const std::shared_ptr<const Image> picture = picture_.ForScan();
-  // Every reduction starts from the whole loaded picture; without compression the loaded
-  // picture itself is scanned.
-  Image reduced;
-  const Image& working = WorkingPicture(*picture, compression, reduced);
+  // Every reduction starts from the whole loaded picture; without compression the loaded picture
+  // itself is scanned. A picture in memory is never refused.
+  ImageSource source(*picture);
+  conversion.Prepare(source);
 
   SendMessageW(progressBar_, PBM_SETPOS, 0, 0);
-  SendMessageW(progressBar_, PBM_SETRANGE32, 0, working.height);
+  SendMessageW(progressBar_, PBM_SETRANGE32, 0, conversion.WorkingSize().height);
   SetWindowTextW(textArea_, L"");
   SetWindowTextW(textArea_, kWaiting);
-  const int colorCount = ColorCount(settings);
 
   RunMessagePump pump(*this);
   std::string text;
-  const ScanOutcome outcome = Scan(working, settings.palette, colorCount, pump, text, kPointsPerClockCheck);
+  const ScanOutcome outcome = conversion.Scan(pump, text, kPointsPerClockCheck);
   // Closed during the run: the window and its controls are gone, nothing more may be touched.
   // The session ended during the run: nothing more is shown.
   if (WindowGone() || sessionEnded_) return;

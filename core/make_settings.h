@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/batch_convert.h"
+#include "core/picture_colors.h"
 
 namespace ty {
 

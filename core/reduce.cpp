@@ -73,6 +73,13 @@ Image Reduce(const Image& source, int32_t width, int32_t height) {
   return out;
 }
 
+PictureSize WorkingSize(const Compression& compression, int32_t width, int32_t height) {
+  PictureSize size{width, height};
+  if (compression.shrink && compression.horizontal) size.width = width / HorizontalFactor(compression);
+  if (compression.shrink && compression.vertical) size.height = height / VerticalFactor(compression);
+  return size;
+}
+
 const Image& WorkingPicture(const Image& loaded, const Compression& compression, Image& reduced) {
   if (!compression.shrink) return loaded;
   const PictureSize size = WorkingSize(compression, loaded.width, loaded.height);

@@ -21,6 +21,16 @@ namespace ty {
 // size: the program only ever shrinks.
 Image Reduce(const Image& source, int32_t width, int32_t height);
 
+struct PictureSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The size of the picture that is scanned: each side divided (truncating) by its factor when
+// compression and that direction are on. Either side can come out 0 for a picture narrower or
+// lower than its factor.
+PictureSize WorkingSize(const Compression& compression, int32_t width, int32_t height);
+
 // The picture a conversion scans: the loaded picture itself with compression off, otherwise its
 // reduction to the working size, made in `reduced`.
 const Image& WorkingPicture(const Image& loaded, const Compression& compression, Image& reduced);

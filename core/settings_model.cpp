@@ -39,11 +39,4 @@ bool CompressionMisconfigured(const Compression& compression) {
   return compression.shrink && !compression.horizontal && !compression.vertical;
 }
 
-PictureSize WorkingSize(const Compression& compression, int32_t width, int32_t height) {
-  PictureSize size{width, height};
-  if (compression.shrink && compression.horizontal) size.width = width / HorizontalFactor(compression);
-  if (compression.shrink && compression.vertical) size.height = height / VerticalFactor(compression);
-  return size;
-}
-
 }  // namespace ty

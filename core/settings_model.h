@@ -61,14 +61,4 @@ int VerticalFactor(const Compression& compression);
 // Compression switched on without a direction: a conversion refuses to run.
 bool CompressionMisconfigured(const Compression& compression);
 
-struct PictureSize {
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
-// The size of the picture that is scanned: each side divided (truncating) by its factor when
-// compression and that direction are on. Either side can come out 0 for a picture narrower or
-// lower than its factor.
-PictureSize WorkingSize(const Compression& compression, int32_t width, int32_t height);
-
 }  // namespace ty

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/batch_convert.h"
 #include "core/code_page.h"
 #include "core/ini_text.h"
 #include "core/make_settings.h"
+#include "core/picture_colors.h"
 #include "core/settings_file.h"
 
 namespace ty {

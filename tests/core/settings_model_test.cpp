@@ -148,31 +148,5 @@ TEST(SettingsModelTest, OnlyCompressionWithoutDirectionIsMisconfigured) {
   }
 }
 
-TEST(SettingsModelTest, WorkingSize) {
-  struct Case {
-    const char* name;
-    Compression compression;
-    int32_t width, height;
-    int32_t expectedWidth, expectedHeight;
-  };
-  const Case cases[] = {
-      {"compression off", {false, false, 0, false, 0}, 5, 4, 5, 4},
-      {"directions ignored without shrinking", {false, true, 0, true, 0}, 5, 4, 5, 4},
-      {"horizontal x2 truncates", {true, true, 0, false, 0}, 5, 4, 2, 4},
-      {"x4 across, x2 down", {true, true, 1, true, 0}, 8, 8, 2, 4},
-      {"vertical only keeps the width", {true, false, 3, true, 2}, 9, 13, 9, 2},
-      {"factor index kept while its direction is off", {true, false, 7, true, 0}, 30, 30, 30, 15},
-      {"narrower than its factor", {true, true, 7, false, 0}, 15, 3, 0, 3},
-      {"lower than its factor", {true, false, 0, true, 0}, 3, 1, 3, 0},
-      {"index outside the list reads as x2", {true, true, 42, true, -3}, 10, 10, 5, 5},
-      {"misconfigured leaves the size", {true, false, 0, false, 0}, 7, 6, 7, 6},
-  };
-  for (const Case& c : cases) {
-    const PictureSize size = WorkingSize(c.compression, c.width, c.height);
-    EXPECT_EQ(size.width, c.expectedWidth) << c.name;
-    EXPECT_EQ(size.height, c.expectedHeight) << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace ty

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/batch_convert.h"
 #include "core/bmp_reader.h"
+#include "core/conversion.h"
+#include "core/picture_source.h"
 #include "core/reduce.h"
 #include "core/scan.h"
 #include "core/settings_model.h"
@@ -80,17 +81,6 @@ int ty::fuzz::FuzzConvert(const uint8_t* data, size_t size) {
   const uint32_t pointsPerCall = 1 + tail[12] % 64;
   const uint64_t stopCall = tail[13] == 0 ? UINT64_MAX : tail[13];
 
-  // A batch conversion of the file, a few rows at a time, gives the saved text of the same rules.
-  if (!c.shrink) {
-    std::string bytes;
-    ty::PictureError error = ty::PictureError::kNone;
-    const ty::BandedResult banded = ty::ConvertBmpToSavedText(data, size - kTailBytes, settings, bytes, error);
-    if (banded == ty::BandedResult::kRefused) std::abort();
-    if (banded == ty::BandedResult::kConverted && bytes != Expected(picture, settings.palette, count) + "\r\n") {
-      std::abort();
-    }
-  }
-
   ty::Image working = picture;
   if (c.shrink && !ty::CompressionMisconfigured(c)) {
     const ty::PictureSize size = ty::WorkingSize(c, picture.width, picture.height);
@@ -99,6 +89,16 @@ int ty::fuzz::FuzzConvert(const uint8_t* data, size_t size) {
         working.pixels.size() != static_cast<size_t>(size.width) * static_cast<size_t>(size.height)) {
       std::abort();
     }
+  }
+
+  // A batch conversion of the file (a few rows at a time unless it must be whole) gives the saved
+  // text of the same rules.
+  if (!ty::Conversion(settings).Misconfigured()) {
+    ty::BmpSource source;
+    std::string bytes;
+    if (source.Open(data, size - kTailBytes) != ty::PictureError::kNone) std::abort();
+    if (ty::ConvertToSavedText(settings, source, bytes) != ty::PictureError::kNone) std::abort();
+    if (bytes != Expected(working, settings.palette, count) + "\r\n") std::abort();
   }
   StopAt listener(stopCall);
   std::string text;

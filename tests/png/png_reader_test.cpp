@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "core/bmp_reader.h"
+#include "core/conversion.h"
+#include "core/picture_colors.h"
+#include "core/picture_source.h"
 #include "tests/png/png_test_files.h"
 #include "tools/png/png_reader.h"
+#include "tools/png/png_source.h"
 
 namespace ty::testing::png {
 namespace {
@@ -272,6 +276,57 @@ TEST(PngReader, DamagedFilesAreRefusedWithTheirReason) {
     const PictureReadResult r = Read(d.file);
     EXPECT_EQ(PictureErrorName(r.error), PictureErrorName(d.want)) << d.name;
     EXPECT_TRUE(r.image.pixels.empty()) << d.name;
+  }
+}
+
+// The settings of a palette of the picture's most frequent colours, shrinking or not.
+ConversionSettings PaletteOf(const Image& picture, bool shrink) {
+  const std::vector<ColorUse> uses = CountColors(picture);
+  ConversionSettings settings = DefaultSettings();
+  settings.colorCountIndex = 8 - kMinColorCount;
+  for (size_t i = 0; i < 8; ++i) {
+    const uint32_t color = uses.empty() ? 0 : uses[i % uses.size()].color;
+    settings.palette[i] = ColorEntry{color, std::string(1, static_cast<char>('a' + i))};
+  }
+  settings.compression.shrink = shrink;
+  settings.compression.horizontal = shrink;
+  settings.compression.vertical = shrink;
+  return settings;
+}
+
+// Through the one conversion, a PNG file gives the text of the picture ReadPng gives.
+TEST(PngSource, ConvertsToTheTextOfTheWholePicture) {
+  for (const fs::path& png : CorpusPngs()) {
+    SCOPED_TRACE(png.filename().string());
+    const Bytes file = ReadFile(png);
+    const Image picture = Decoded(file);
+    for (const bool shrink : {false, true}) {
+      const ConversionSettings settings = PaletteOf(picture, shrink);
+      PngSource source;
+      ASSERT_EQ(source.Open(file.data(), file.size()), PictureError::kNone);
+      EXPECT_EQ(source.Width(), picture.width);
+      EXPECT_EQ(source.Height(), picture.height);
+      std::string bytes;
+      ASSERT_EQ(ConvertToSavedText(settings, source, bytes), PictureError::kNone);
+      ImageSource whole(picture);
+      std::string wholeBytes;
+      ASSERT_EQ(ConvertToSavedText(settings, whole, wholeBytes), PictureError::kNone);
+      EXPECT_EQ(bytes, wholeBytes) << (shrink ? "shrunk" : "");
+    }
+  }
+}
+
+// Whether the chunks or the pixels are at fault, the source refuses a file with ReadPng's reason.
+TEST(PngSource, RefusesADamagedFileWithItsReason) {
+  for (const Damaged& d : DamagedFiles()) {
+    PngSource source;
+    std::string bytes = "left over";
+    PictureError error = source.Open(d.file.data(), d.file.size());
+    if (error == PictureError::kNone) {
+      error = ConvertToSavedText(DefaultSettings(), source, bytes);
+      EXPECT_TRUE(bytes.empty()) << d.name;
+    }
+    EXPECT_EQ(PictureErrorName(error), PictureErrorName(d.want)) << d.name;
   }
 }
 

@@ -56,34 +56,8 @@ struct SettingsControls {
   HWND verNumbList = nullptr;
   HWND ok = nullptr;
 
-<<<<<<< HEAD
-  static SettingsControls Of(HWND window) {
-    SettingsControls c;
-    c.window = window;
-    c.colorsNumbList = FindDescendantById(window, SettingsWindow::kColorCountListId, L"ComboBox");
-    c.numberList = FindDescendantById(window, SettingsWindow::kEntryListId, L"ComboBox");
-    c.symbolBox = FindDescendantById(window, SettingsWindow::kSymbolBoxId, L"Edit");
-    c.rarCheck = FindDescendantById(window, SettingsWindow::kShrinkCheckId, L"Button");
-    c.horCheck = FindDescendantById(window, SettingsWindow::kHorizontalCheckId, L"Button");
-    c.horNumbList = FindDescendantById(window, SettingsWindow::kHorizontalFactorListId, L"ComboBox");
-    c.verCheck = FindDescendantById(window, SettingsWindow::kVerticalCheckId, L"Button");
-    c.verNumbList = FindDescendantById(window, SettingsWindow::kVerticalFactorListId, L"ComboBox");
-    c.ok = FindDescendantById(window, SettingsWindow::kOkButtonId, L"Button");
-    c.swatch = FindDescendant(window, L"TessaryColorSwatch");
-    return c;
-  }
-
-  bool complete() const {
-    for (HWND h : {window, colorsNumbList, numberList, swatch, symbolBox, rarCheck, horCheck, horNumbList,
-                   verCheck, verNumbList, ok}) {
-      if (!h) return false;
-    }
-    return true;
-  }
-=======
   static SettingsControls Of(HWND window);
   bool complete() const;
->>>>>>> wt-tests
 };
 
 // The selected item of a combo box of any process; -1 when none, -2 when it did not answer.

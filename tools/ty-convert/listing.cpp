@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/batch_convert.h"
+#include "core/picture_colors.h"
 #include "tools/ty-convert/files.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_convert.h"
+#include "core/picture_colors.h"
 #include "core/make_settings.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/messages.h"

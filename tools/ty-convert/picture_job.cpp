@@ -1,11 +1,14 @@
 #include "tools/ty-convert/picture_job.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "core/batch_convert.h"
 #include "core/bmp_reader.h"
+#include "core/conversion.h"
+#include "core/picture_source.h"
 #include "tools/png/png_reader.h"
+#include "tools/png/png_source.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/listing.h"
 
@@ -21,20 +24,32 @@ bool OpenPicture(const fs::path& path, FileBytes& bytes, PictureReport& report) 
   return false;
 }
 
-void FailUnread(const fs::path& path, bool png, PictureError error, PictureReport& report) {
-  report.Fail(DisplayName(path) + (png ? ": not a PNG picture" : ": not a BMP picture") + " ty-convert reads (" +
-              std::string(PictureErrorName(error)) + ")");
+void FailUnread(const fs::path& path, const FileBytes& bytes, PictureError error, PictureReport& report) {
+  report.Fail(DisplayName(path) +
+              (LooksLikePng(bytes.data(), bytes.size()) ? ": not a PNG picture" : ": not a BMP picture") +
+              " ty-convert reads (" + std::string(PictureErrorName(error)) + ")");
+}
+
+// The file's picture as a conversion reads it, PNG or BMP as its first bytes say, with its header
+// read; nothing when that is refused.
+std::unique_ptr<PictureSource> OpenSource(const fs::path& path, const FileBytes& bytes, PictureReport& report) {
+  auto open = [&](auto source) -> std::unique_ptr<PictureSource> {
+    const PictureError error = source->Open(bytes.data(), bytes.size());
+    if (error == PictureError::kNone) return source;
+    FailUnread(path, bytes, error, report);
+    return nullptr;
+  };
+  if (LooksLikePng(bytes.data(), bytes.size())) return open(std::make_unique<PngSource>());
+  return open(std::make_unique<BmpSource>());
 }
 
 bool DecodePicture(const fs::path& path, const FileBytes& bytes, Image& picture, PictureReport& report) {
-  const bool png = LooksLikePng(bytes.data(), bytes.size());
-  PictureReadResult read = png ? ReadPng(bytes.data(), bytes.size()) : ReadBmp(bytes.data(), bytes.size());
-  if (!read.ok() || read.image.Empty()) {
-    FailUnread(path, png, read.error, report);
-    return false;
-  }
-  picture = std::move(read.image);
-  return true;
+  const std::unique_ptr<PictureSource> source = OpenSource(path, bytes, report);
+  if (!source) return false;
+  const PictureError error = source->ReadWhole(picture);
+  if (error == PictureError::kNone && !picture.Empty()) return true;
+  FailUnread(path, bytes, error, report);
+  return false;
 }
 
 }  // namespace
@@ -49,24 +64,21 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
   {
     FileBytes file;
     if (!OpenPicture(path, file, report)) return;
-    // A BMP picture is converted as it is decoded, a few rows at a time, unless it has to be whole.
-    BandedResult banded = BandedResult::kNeedsWholePicture;
-    if (!batch.options.listColors && !LooksLikePng(file.data(), file.size())) {
-      PictureError error = PictureError::kNone;
-      banded = ConvertBmpToSavedText(file.data(), file.size(), batch.settings, bytes, error);
-      if (banded == BandedResult::kRefused) {
-        FailUnread(path, false, error, report);
-        return;
-      }
-    }
-    if (banded == BandedResult::kNeedsWholePicture) {
+    if (batch.options.listColors) {
       Image picture;
-      if (!DecodePicture(path, file, picture, report)) return;
-      if (batch.options.listColors) {
+      if (DecodePicture(path, file, picture, report)) {
         ListColors(path, picture, batch.settings, batch.options.utf8, report.out);
-        return;
       }
-      ConvertToSavedText(picture, batch.settings, bytes);
+      return;
+    }
+    // The conversion reads the picture in bands where it can (a BMP picture is converted as it is
+    // decoded), otherwise whole.
+    const std::unique_ptr<PictureSource> source = OpenSource(path, file, report);
+    if (!source) return;
+    const PictureError error = ConvertToSavedText(batch.settings, *source, bytes);
+    if (error != PictureError::kNone) {
+      FailUnread(path, file, error, report);
+      return;
     }
   }  // the picture's memory goes back before the text is written
   if (batch.options.utf8) bytes = AnsiToUtf8(bytes);

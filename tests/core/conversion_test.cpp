@@ -1,4 +1,4 @@
-#include "core/batch_convert.h"
+#include "core/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/picture_colors.h"
+#include "core/picture_source.h"
 #include "tests/support/bmp_writer.h"
 
 namespace ty {
@@ -66,9 +68,43 @@ std::vector<std::pair<std::string, ConversionSettings>> SettingsFor(const Image&
   };
 }
 
-// Every file converts band by band to exactly the bytes the whole picture gives, or is refused with
-// the reader's error, or (run-length rows) is left to the whole picture.
-TEST(BandedConversion, GivesTheBytesOfTheWholePicture) {
+// A source as the conversion sees it, counting how it is read.
+class Recorded final : public PictureSource {
+ public:
+  explicit Recorded(PictureSource& source) : source_(source) {}
+  int32_t Width() const override { return source_.Width(); }
+  int32_t Height() const override { return source_.Height(); }
+  bool InBands() const override { return source_.InBands(); }
+  void Decode(int32_t first, int32_t count, uint32_t* dst) override {
+    ++bands;
+    rows += count;
+    source_.Decode(first, count, dst);
+  }
+  const Image* InMemory() const override { return source_.InMemory(); }
+  PictureError ReadWhole(Image& picture) override {
+    ++wholeReads;
+    return source_.ReadWhole(picture);
+  }
+
+  int bands = 0;
+  int64_t rows = 0;
+  int wholeReads = 0;
+
+ private:
+  PictureSource& source_;
+};
+
+// The text of the picture in memory, read in place: what the program's window converts.
+std::string SavedTextOf(const Image& picture, const ConversionSettings& settings) {
+  ImageSource source(picture);
+  std::string bytes;
+  EXPECT_EQ(ConvertToSavedText(settings, source, bytes), PictureError::kNone);
+  return bytes;
+}
+
+// Every file converts band by band to exactly the bytes the whole picture gives, never read whole,
+// or is refused with the reader's error, or (run-length rows) is read whole.
+TEST(Conversion, BmpFileInBandsGivesTheBytesOfTheWholePicture) {
   size_t converted = 0;
   for (const auto& [name, file] : Files()) {
     SCOPED_TRACE(name);
@@ -76,58 +112,78 @@ TEST(BandedConversion, GivesTheBytesOfTheWholePicture) {
     for (const auto& [palette, settings] : SettingsFor(read.image)) {
       SCOPED_TRACE(palette);
       std::string bytes = "left over";
-      PictureError error = PictureError::kNone;
-      const BandedResult result = ConvertBmpToSavedText(file.data(), file.size(), settings, bytes, error);
+      BmpSource bmp;
+      Recorded source(bmp);
+      PictureError error = bmp.Open(file.data(), file.size());
+      if (error == PictureError::kNone) error = ConvertToSavedText(settings, source, bytes);
       if (!read.ok()) {
-        EXPECT_EQ(result, BandedResult::kRefused);
         EXPECT_EQ(error, read.error);
-        EXPECT_TRUE(bytes.empty());
         continue;
       }
-      if (result == BandedResult::kNeedsWholePicture) {
-        EXPECT_TRUE(bytes.empty());
+      ASSERT_EQ(error, PictureError::kNone);
+      ASSERT_EQ(bytes, SavedTextOf(read.image, settings));
+      if (!source.InBands()) {
+        EXPECT_EQ(source.wholeReads, 1);
         continue;
       }
-      ASSERT_EQ(result, BandedResult::kConverted);
-      std::string whole;
-      ConvertToSavedText(read.image, settings, whole);
-      ASSERT_EQ(bytes, whole);
+      EXPECT_EQ(source.wholeReads, 0);
+      EXPECT_EQ(source.rows, read.image.height);
       ++converted;
     }
   }
   EXPECT_GT(converted, 3u * 8u);  // the wide pictures alone give 24
 }
 
-TEST(BandedConversion, LeavesShrinkingAndRunLengthRowsToTheWholePicture) {
-  const std::vector<uint8_t> plain = testing::WriteBmp24([] {
+// The conversion reads in bands only a file that can be decoded so and is not shrunk; a picture in
+// memory is read in place. Each way gives the text of the whole picture.
+TEST(Conversion, ReadsInBandsOnlyWhatNeedsNoWholePicture) {
+  const Image white = [] {
     Image picture;
     picture.width = 4;
     picture.height = 4;
     picture.pixels.assign(16, Rgb(255, 255, 255));
     return picture;
-  }());
+  }();
+  const std::vector<uint8_t> plain = testing::WriteBmp24(white);
   const std::vector<uint8_t> runLength =
       testing::WriteBmpRle(4, 2, 8, {Rgb(0, 0, 0), Rgb(255, 255, 255)}, {4, 1, 0, 0, 4, 0, 0, 1});
   ConversionSettings shrinking = DefaultSettings();
   shrinking.compression.shrink = true;
   shrinking.compression.horizontal = true;
+  enum class Read { kInBands, kWhole, kInPlace };
   const struct {
     const char* name;
-    const std::vector<uint8_t>& file;
+    const std::vector<uint8_t>* file;  // nothing: the picture in memory
     ConversionSettings settings;
-    BandedResult expected;
+    Read expected;
+    const char* firstRow;
   } kCases[] = {
-      {"plain", plain, DefaultSettings(), BandedResult::kConverted},
-      {"plain, shrunk", plain, shrinking, BandedResult::kNeedsWholePicture},
-      {"run-length", runLength, DefaultSettings(), BandedResult::kNeedsWholePicture},
+      {"plain", &plain, DefaultSettings(), Read::kInBands, "____"},
+      {"plain, shrunk", &plain, shrinking, Read::kWhole, "__"},
+      {"run-length", &runLength, DefaultSettings(), Read::kWhole, "\xA7\xA7\xA7\xA7"},
+      {"in memory", nullptr, DefaultSettings(), Read::kInPlace, "____"},
+      {"in memory, shrunk", nullptr, shrinking, Read::kInPlace, "__"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(ReadBmp(c.file.data(), c.file.size()).ok());
+    Image picture = white;
+    BmpSource bmp;
+    ImageSource inMemory(picture);
+    PictureSource* read = &inMemory;
+    if (c.file != nullptr) {
+      const PictureReadResult whole = ReadBmp(c.file->data(), c.file->size());
+      ASSERT_TRUE(whole.ok());
+      picture = whole.image;
+      ASSERT_EQ(bmp.Open(c.file->data(), c.file->size()), PictureError::kNone);
+      read = &bmp;
+    }
+    Recorded source(*read);
     std::string bytes;
-    PictureError error = PictureError::kNone;
-    EXPECT_EQ(ConvertBmpToSavedText(c.file.data(), c.file.size(), c.settings, bytes, error), c.expected);
-    EXPECT_EQ(bytes.empty(), c.expected != BandedResult::kConverted);
+    ASSERT_EQ(ConvertToSavedText(c.settings, source, bytes), PictureError::kNone);
+    EXPECT_EQ(bytes, SavedTextOf(picture, c.settings));
+    EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")), c.firstRow);
+    EXPECT_EQ(source.bands > 0, c.expected == Read::kInBands);
+    EXPECT_EQ(source.wholeReads, c.expected == Read::kWhole ? 1 : 0);
   }
 }
 

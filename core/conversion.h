@@ -1,0 +1,65 @@
+#pragma once
+// The one conversion of a picture into text, for the program's window and for the batch tool: the
+// settings checked, the picture read in bands or whole and shrunk to its working size, its rows
+// scanned. It goes in steps so that a front end does its own part between them (the window sets
+// its progress bar to the working picture's rows and its text before the scan):
+//
+//   Conversion conversion(settings);
+//   if (conversion.Misconfigured()) ...   refused: no picture is converted with these settings
+//   conversion.Prepare(source)            the source's refusal, or the working picture made
+//   conversion.WorkingSize()
+//   conversion.Scan(listener, text, pointsPerCall)
+
+#include <cstdint>
+#include <string>
+
+#include "core/bmp_reader.h"
+#include "core/image.h"
+#include "core/picture_source.h"
+#include "core/reduce.h"
+#include "core/scan.h"
+#include "core/settings_model.h"
+
+namespace ty {
+
+class Conversion {
+ public:
+  // The settings must stay, unchanged, until the scan has returned.
+  explicit Conversion(const ConversionSettings& settings) : settings_(settings) {}
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  // Compression switched on without a direction, the one configuration the program refuses. Asked
+  // before the first picture (a batch asks once for all of them); Prepare and Scan expect settings
+  // that pass.
+  bool Misconfigured() const;
+
+  // Reads the source as far as the scan needs it, once: a source that can be decoded in bands is left
+  // to the scan unless the settings shrink the picture; otherwise the whole picture is read (in place
+  // when it is in memory) and shrunk as the settings say. The source's refusal, or kNone. The source
+  // must stay until the scan has returned.
+  PictureError Prepare(PictureSource& source);
+
+  // The size of the picture the scan reads (after Prepare): its rows are the progress bar's steps.
+  PictureSize WorkingSize() const { return size_; }
+
+  // The scan of the prepared picture with the palette and colour count of the settings (core/scan.h:
+  // the listener's points, the text, the outcome).
+  ScanOutcome Scan(ScanListener& listener, std::string& text, uint32_t pointsPerCall);
+
+ private:
+  const ConversionSettings& settings_;
+  PictureSource* bands_ = nullptr;  // the source, when the scan decodes it in bands
+  const Image* working_ = nullptr;  // otherwise the working picture
+  Image decoded_;                   // the whole picture, when the source had to decode it
+  Image reduced_;                   // the working picture, when the settings shrink
+  PictureSize size_;
+};
+
+// The bytes of the saved text file (core/text_output.h) of a picture converted to the end with
+// settings that are not misconfigured, made in place: the whole file is reserved before the scan
+// writes the text into it, so nothing is copied. The source's refusal (and no bytes), or kNone.
+PictureError ConvertToSavedText(const ConversionSettings& settings, PictureSource& source,
+                                std::string& bytes);
+
+}  // namespace ty

@@ -1,0 +1,18 @@
+#include "tools/png/png_source.h"
+
+#include <utility>
+
+namespace ty {
+
+PictureError PngSource::Open(const uint8_t* data, size_t size) {
+  walk_ = png::WalkChunks(data, size);
+  return walk_.error;
+}
+
+PictureError PngSource::ReadWhole(Image& picture) {
+  PictureReadResult read = png::Decode(walk_.header, walk_.critical);
+  picture = std::move(read.image);
+  return read.error;
+}
+
+}  // namespace ty
