@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/gdi.h"
+#include "win/kernel_handle.h"
 
 namespace ty {
 
@@ -12,30 +12,24 @@ namespace {
 // longer is not looked at.
 constexpr uint64_t kMaxFileBytes = kMaxPicturePixels * 4 + (1u << 20);
 
-PictureReadResult Refused(PictureError error) {
-  PictureReadResult result;
-  result.error = error;
-  return result;
-}
-
 }  // namespace
 
 PictureReadResult LoadPictureFile(const std::wstring& path) {
   // Shared for reading only: nobody can shorten the file while its bytes are mapped.
-  ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> file(CreateFileW(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return Refused(PictureError::kTruncated);
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return RefusePicture(PictureError::kCannotOpen);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 14) return Refused(PictureError::kTooShort);
-  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return Refused(PictureError::kTooLarge);
+  if (!GetFileSizeEx(file.get(), &size)) return RefusePicture(PictureError::kCannotRead);
+  if (size.QuadPart < 14) return RefusePicture(PictureError::kTooShort);
+  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return RefusePicture(PictureError::kTooLarge);
 
   // The file is mapped rather than copied: the decoded picture is then the only large block of
   // memory a load needs.
-  ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> mapping(
-      CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return Refused(PictureError::kTruncated);
+  KernelHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping) return RefusePicture(PictureError::kCannotRead);
   const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
-  if (!view) return Refused(PictureError::kTooLarge);  // no room in the address space
+  if (!view) return RefusePicture(PictureError::kTooLarge);  // no room in the address space
   PictureReadResult result = ReadBmp(static_cast<const uint8_t*>(view), static_cast<size_t>(size.QuadPart));
   UnmapViewOfFile(view);
   return result;
