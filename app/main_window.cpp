@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "ty/version.h"
 #include "ui/ansi_edit.h"
 #include "ui/control.h"
 #include "win/process.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr wchar_t kFontFace[] = L"MS Sans Serif";
+constexpr wchar_t kMainWindowTitle[] =
+    L"Tessary " TY_VERSION_TEXT L" - Для справки нажмите [F1] или кликните сюда правой клавишей мыши";
 
 }  // namespace
 

@@ -16,6 +16,23 @@ constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не яв
 // A picture whose header is sound but which is larger than the program can hold.
 constexpr wchar_t kTooLarge[] = L"Изображение слишком велико!";
 constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
+
+// Too large is not damaged; every other refusal, the file's own included, reads as a damaged file.
+const wchar_t* RefusalMessage(PictureError refusal) {
+  switch (refusal) {
+    case PictureError::kTooLarge:
+      return kTooLarge;
+    case PictureError::kNone:
+    case PictureError::kTooShort:
+    case PictureError::kBadHeader:
+    case PictureError::kTruncated:
+    case PictureError::kUnsupported:
+    case PictureError::kCannotOpen:
+    case PictureError::kCannotRead:
+      break;
+  }
+  return kLoadFailed;
+}
 }  // namespace
 
 void MainWindow::LoadImageClick() {
@@ -31,7 +48,7 @@ void MainWindow::LoadImageClick() {
 void MainWindow::OpenPicture(const std::wstring& path) {
   PictureError refusal = PictureError::kNone;
   if (!LoadPicture(path, &refusal)) {
-    dialogs_.Tell(hwnd(), refusal == PictureError::kTooLarge ? kTooLarge : kLoadFailed, ui::MessageIcon::kError);
+    dialogs_.Tell(hwnd(), RefusalMessage(refusal), ui::MessageIcon::kError);
   }
   TrimWorkingSet();
 }

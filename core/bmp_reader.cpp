@@ -336,34 +336,6 @@ bool FormatSupported(uint32_t bits, uint32_t compression) {
   }
 }
 
-PictureReadResult Fail(PictureError e) {
-  PictureReadResult r;
-  r.error = e;
-  return r;
-}
-
-}  // namespace
-
-std::string_view PictureErrorName(PictureError e) {
-  switch (e) {
-    case PictureError::kNone:
-      return "none";
-    case PictureError::kTooShort:
-      return "too short";
-    case PictureError::kBadHeader:
-      return "bad header";
-    case PictureError::kTruncated:
-      return "truncated";
-    case PictureError::kUnsupported:
-      return "unsupported";
-    case PictureError::kTooLarge:
-      return "too large";
-  }
-  return "unknown";
-}
-
-namespace {
-
 // A file's header read and checked: everything ReadBmp finds out before it decodes a pixel.
 struct Parsed {
   Layout layout;
@@ -576,7 +548,7 @@ void DecodeBand(const Parsed& p, uint32_t first, uint32_t count, uint32_t* dst, 
 
 PictureReadResult ReadBmp(const uint8_t* data, size_t size) {
   Parsed parsed;
-  if (const PictureError error = Parse(data, size, parsed); error != PictureError::kNone) return Fail(error);
+  if (const PictureError error = Parse(data, size, parsed); error != PictureError::kNone) return RefusePicture(error);
   const Layout& layout = parsed.layout;
 
   // kMaxPicturePixels still allows half a gigabyte, more than a 32-bit process may find in one piece.
@@ -584,7 +556,7 @@ PictureReadResult ReadBmp(const uint8_t* data, size_t size) {
   try {
     result.image.pixels.assign(size_t{layout.width} * layout.height, 0);
   } catch (const std::bad_alloc&) {
-    return Fail(PictureError::kTooLarge);
+    return RefusePicture(PictureError::kTooLarge);
   }
   Image& img = result.image;
   img.width = static_cast<int32_t>(layout.width);

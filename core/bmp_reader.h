@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
-#include "image.h"
+#include "core/image.h"
+#include "core/picture_error.h"
 
 namespace ty {
 
@@ -14,31 +14,19 @@ namespace ty {
 // allocation, so a hostile header cannot make the reader ask for gigabytes.
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 27;  // 134,217,728 (e.g. 16384 x 8192)
 
-enum class PictureError {
-  kNone = 0,
-  kTooShort,     // fewer than 14 bytes
-  kBadHeader,    // info-header size other than 40 or 12; width <= 0; height 0 or INT_MIN; a colour table
-                 // claiming more than 256 entries; bfOffBits before the end of the headers (and masks)
-  kTruncated,    // info header or colour table cut short; bfOffBits at or past the end of the file; the
-                 // pixel array cut short without a file header whose bfSize is not 0
-  kUnsupported,  // bit count, compression or combination the program does not read: bit counts other than
-                 // 1, 4, 8, 16, 24, 32; compressions other than BI_RGB, BI_RLE8 (8 bits), BI_RLE4 (4 bits),
-                 // BI_BITFIELDS (16, 32 bits); bit-field masks that are not contiguous; RLE top-down or
-                 // without a file header whose bfSize is not 0
-  kTooLarge,     // more than kMaxPicturePixels pixels, or more memory than the process can get
-};
-
-std::string_view PictureErrorName(PictureError e);
-
-struct PictureReadResult {
-  Image image;  // empty unless error == kNone
-  PictureError error = PictureError::kNone;
-  bool ok() const { return error == PictureError::kNone; }
-};
-
 // Decodes the bytes of a whole BMP file (with or without its 14-byte file header) into pixels as
 // 0x00BBGGRR, top row first. Pixels the file does not give (a pixel array cut short behind a non-zero
-// bfSize, RLE data that skips or stops early, indices past the colour table) are black (0).
+// bfSize, RLE data that skips or stops early, indices past the colour table) are black (0). Errors:
+//   kTooShort     fewer than 14 bytes
+//   kBadHeader    info-header size other than 40 or 12; width <= 0; height 0 or INT_MIN; a colour table
+//                 claiming more than 256 entries; bfOffBits before the end of the headers (and masks)
+//   kTruncated    info header or colour table cut short; bfOffBits at or past the end of the file; the
+//                 pixel array cut short without a file header whose bfSize is not 0
+//   kUnsupported  bit count, compression or combination the program does not read: bit counts other than
+//                 1, 4, 8, 16, 24, 32; compressions other than BI_RGB, BI_RLE8 (8 bits), BI_RLE4 (4 bits),
+//                 BI_BITFIELDS (16, 32 bits); bit-field masks that are not contiguous; RLE top-down or
+//                 without a file header whose bfSize is not 0
+//   kTooLarge     more than kMaxPicturePixels pixels, or more memory than the process can get
 PictureReadResult ReadBmp(const uint8_t* data, size_t size);
 
 // The same reading a band of rows at a time, for a converter that never needs the whole picture in

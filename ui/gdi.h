@@ -3,37 +3,9 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "core/unique_handle.h"
 
 namespace ty::ui {
-
-template <typename Handle, typename Traits>
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(Handle h) : handle_(h) {}
-  ~UniqueHandle() { Reset(); }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, Handle{})) {}
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle_ = std::exchange(other.handle_, Handle{});
-    }
-    return *this;
-  }
-
-  Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != Handle{}; }
-  void Reset(Handle h = Handle{}) {
-    if (handle_) Traits::Close(handle_);
-    handle_ = h;
-  }
-
- private:
-  Handle handle_{};
-};
 
 struct GdiObjectTraits {
   static void Close(HGDIOBJ h) { DeleteObject(h); }
@@ -46,11 +18,6 @@ struct MenuTraits {
 };
 struct AcceleratorTraits {
   static void Close(HACCEL h) { DestroyAcceleratorTable(h); }
-};
-struct KernelHandleTraits {
-  static void Close(HANDLE h) {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
 };
 
 using Font = UniqueHandle<HFONT, GdiObjectTraits>;

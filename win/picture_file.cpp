@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "ui/gdi.h"
+#include "win/kernel_handle.h"
 #include "win/mapped_file.h"
 
 namespace ty {
@@ -13,22 +13,17 @@ namespace {
 // longer is not looked at.
 constexpr uint64_t kMaxFileBytes = kMaxPicturePixels * 4 + (1u << 20);
 
-PictureReadResult Refused(PictureError error) {
-  PictureReadResult result;
-  result.error = error;
-  return result;
-}
-
 }  // namespace
 
 PictureReadResult LoadPictureFile(const std::wstring& path) {
   // Shared for reading only: nobody can shorten the file while its bytes are mapped.
-  ui::UniqueHandle<HANDLE, ui::KernelHandleTraits> file(CreateFileW(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return Refused(PictureError::kTruncated);
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return RefusePicture(PictureError::kCannotOpen);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 14) return Refused(PictureError::kTooShort);
-  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return Refused(PictureError::kTooLarge);
+  if (!GetFileSizeEx(file.get(), &size)) return RefusePicture(PictureError::kCannotRead);
+  if (size.QuadPart < 14) return RefusePicture(PictureError::kTooShort);
+  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return RefusePicture(PictureError::kTooLarge);
 
   // The file is mapped rather than copied: the decoded picture is then the only large block of
   // memory a load needs.
@@ -36,9 +31,9 @@ PictureReadResult LoadPictureFile(const std::wstring& path) {
   unsigned long error = 0;
   switch (view.Map(file.get(), static_cast<size_t>(size.QuadPart), error)) {
     case MappedFile::Failure::kMapping:
-      return Refused(PictureError::kTruncated);
+      return RefusePicture(PictureError::kCannotRead);
     case MappedFile::Failure::kView:
-      return Refused(PictureError::kTooLarge);  // no room in the address space
+      return RefusePicture(PictureError::kTooLarge);  // no room in the address space
     case MappedFile::Failure::kNone:
       break;
   }

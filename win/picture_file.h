@@ -7,8 +7,8 @@
 
 namespace ty {
 
-// Reads the whole file and decodes it; a file that cannot be opened or read is refused like
-// a damaged one.
+// Reads the whole file and decodes it as a BMP: the reader's refusals, kCannotOpen or kCannotRead
+// for the file itself, kTooLarge for a file longer than the largest picture could be.
 PictureReadResult LoadPictureFile(const std::wstring& path);
 
 }  // namespace ty

@@ -330,5 +330,30 @@ TEST(PngSource, RefusesADamagedFileWithItsReason) {
   }
 }
 
+// The walk says where it stopped, for messages that point into the file.
+TEST(PngReader, ARefusalByTheWalkNamesTheChunk) {
+  const Bytes idatFlipped = Flipped("rgb8", "IDAT", 8 + 20);
+  const Bytes notLetters = WithChunks("palette8-chunks", [](auto& c) { c[1].type = "pr1t"; });
+  const Bytes rgb8 = Corpus("rgb8");
+  const struct {
+    std::string name;
+    Bytes file;
+    std::string detail;
+  } cases[] = {
+      {"a BMP", ReadFile(CorpusFolder() / "rgb8-1x1.bmp"), "signature"},
+      {"signature only", Bytes(rgb8.begin(), rgb8.begin() + 8), "chunk at byte 8"},
+      {"IDAT content", idatFlipped, "IDAT chunk at byte " + std::to_string(ChunkOffset(idatFlipped, "IDAT"))},
+      {"chunk type not letters", notLetters, "chunk at byte " + std::to_string(ChunkOffset(notLetters, "pr1t"))},
+      {"IHDR not first", WithChunks("rgb8", [](auto& c) { std::swap(c[0], c[1]); }), "IDAT chunk at byte 8"},
+      {"unknown critical chunk", WithChunks("rgb8", [](auto& c) { c.insert(c.begin() + 1, Chunk{"QUUX", {1, 2}}); }),
+       "QUUX chunk at byte 33"},
+  };
+  for (const auto& c : cases) {
+    const PictureReadResult r = Read(c.file);
+    EXPECT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.detail, c.detail) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace ty::testing::png

@@ -117,12 +117,6 @@ const Format* FindFormat(const GUID& guid) {
   return nullptr;
 }
 
-PictureReadResult Failed(PictureError error) {
-  PictureReadResult result;
-  result.error = error;
-  return result;
-}
-
 PictureError ErrorOf(HRESULT hr) { return hr == E_OUTOFMEMORY ? PictureError::kTooLarge : PictureError::kBadHeader; }
 
 // The colours of the frame's palette; empty when it has none.
@@ -175,18 +169,18 @@ void ConvertRow(const Format& format, const std::vector<uint32_t>& palette, cons
 
 PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& critical) {
   IWICImagingFactory* factory = Factory();
-  if (factory == nullptr) return Failed(PictureError::kUnsupported);  // no Windows Imaging Component
-  if (critical.size() > MAXDWORD) return Failed(PictureError::kTooLarge);
+  if (factory == nullptr) return RefusePicture(PictureError::kUnsupported);  // no Windows Imaging Component
+  if (critical.size() > MAXDWORD) return RefusePicture(PictureError::kTooLarge);
 
   Com<IWICStream> stream;
   HRESULT hr = factory->CreateStream(stream.Put());
   if (SUCCEEDED(hr)) {
     hr = stream->InitializeFromMemory(const_cast<BYTE*>(critical.data()), static_cast<DWORD>(critical.size()));
   }
-  if (FAILED(hr)) return Failed(ErrorOf(hr));
+  if (FAILED(hr)) return RefusePicture(ErrorOf(hr));
   Com<IWICBitmapDecoder> decoder;
   hr = factory->CreateDecoder(GUID_ContainerFormatPng, nullptr, decoder.Put());
-  if (FAILED(hr)) return Failed(hr == E_OUTOFMEMORY ? PictureError::kTooLarge : PictureError::kUnsupported);
+  if (FAILED(hr)) return RefusePicture(hr == E_OUTOFMEMORY ? PictureError::kTooLarge : PictureError::kUnsupported);
   Com<IWICBitmapFrameDecode> frame;
   hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand);
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Put());
@@ -194,13 +188,13 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
   if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
   WICPixelFormatGUID guid{};
   if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&guid);
-  if (FAILED(hr)) return Failed(ErrorOf(hr));
-  if (width != header.width || height != header.height) return Failed(PictureError::kBadHeader);
+  if (FAILED(hr)) return RefusePicture(ErrorOf(hr));
+  if (width != header.width || height != header.height) return RefusePicture(PictureError::kBadHeader);
   const Format* format = FindFormat(guid);
-  if (format == nullptr) return Failed(PictureError::kUnsupported);
+  if (format == nullptr) return RefusePicture(PictureError::kUnsupported);
 
   const uint64_t stride = (uint64_t{width} * format->bitsPerPixel + 7) / 8;
-  if (stride > UINT_MAX) return Failed(PictureError::kTooLarge);
+  if (stride > UINT_MAX) return RefusePicture(PictureError::kTooLarge);
   // Rows are fetched in bands of about a mebibyte.
   const UINT bandRows = static_cast<UINT>(std::max<uint64_t>(1, std::min<uint64_t>(height, (1u << 20) / stride)));
   PictureReadResult result;
@@ -211,7 +205,7 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
     image.pixels.resize(static_cast<size_t>(width) * height);
     band.resize(static_cast<size_t>(stride) * bandRows);
   } catch (const std::bad_alloc&) {
-    return Failed(PictureError::kTooLarge);
+    return RefusePicture(PictureError::kTooLarge);
   }
   if (format->kind == Kind::kIndexedPacked) palette = PaletteOf(factory, frame.Get());
   image.width = static_cast<int32_t>(width);
@@ -220,7 +214,7 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
     const UINT rows = std::min(bandRows, height - y);
     const WICRect rect = {0, static_cast<INT>(y), static_cast<INT>(width), static_cast<INT>(rows)};
     hr = frame->CopyPixels(&rect, static_cast<UINT>(stride), static_cast<UINT>(stride * rows), band.data());
-    if (FAILED(hr)) return Failed(ErrorOf(hr));
+    if (FAILED(hr)) return RefusePicture(ErrorOf(hr));
     for (UINT r = 0; r < rows; ++r) {
       ConvertRow(*format, palette, band.data() + static_cast<size_t>(stride) * r, width, image.Row(static_cast<int32_t>(y + r)));
     }

@@ -12,11 +12,7 @@ bool LooksLikePng(const uint8_t* data, size_t size) {
 
 PictureReadResult ReadPng(const uint8_t* data, size_t size) {
   const png::Walk walk = png::WalkChunks(data, size);
-  if (walk.error != PictureError::kNone) {
-    PictureReadResult result;
-    result.error = walk.error;
-    return result;
-  }
+  if (walk.error != PictureError::kNone) return RefusePicture(walk.error, walk.detail);
   return png::Decode(walk.header, walk.critical);
 }
 

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/bmp_reader.h"
+#include "core/picture_error.h"
 
 namespace ty {
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace ty::png {
 namespace {
@@ -50,6 +52,7 @@ struct Chunk {
 // Reads the chunk at `pos`: kTruncated when the file ends inside it, kBadHeader for a length over
 // PNG's limit, a type that is not four letters or a CRC that does not match.
 PictureError ReadChunk(const uint8_t* data, size_t size, size_t pos, Chunk& chunk) {
+  chunk = Chunk{};
   if (size - pos < 8) return PictureError::kTruncated;
   chunk.length = BigEndian32(data + pos);
   if (chunk.length > kMaxChunkLength) return PictureError::kBadHeader;
@@ -97,10 +100,21 @@ PictureError ReadHeader(const uint8_t* body, Header& header) {
   return PictureError::kNone;
 }
 
-Walk Failed(PictureError error) {
+Walk Failed(PictureError error, std::string detail = {}) {
   Walk walk;
   walk.error = error;
+  walk.detail = std::move(detail);
   return walk;
+}
+
+// The chunk at `pos` as a refusal's detail; its type only once the type has been read as letters.
+std::string Where(const Chunk& chunk, size_t pos) {
+  std::string where;
+  if (chunk.type != 0) {
+    for (int shift = 24; shift >= 0; shift -= 8) where += static_cast<char>(chunk.type >> shift);
+    where += ' ';
+  }
+  return where + "chunk at byte " + std::to_string(pos);
 }
 
 void Append(std::vector<uint8_t>& out, const uint8_t* begin, const uint8_t* end) { out.insert(out.end(), begin, end); }
@@ -130,16 +144,18 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
 Walk WalkChunks(const uint8_t* data, size_t size) {
   const size_t signatureSize = sizeof(kSignature);
   if (size < signatureSize) {
-    return Failed(size > 0 && std::memcmp(data, kSignature, size) == 0 ? PictureError::kTruncated : PictureError::kBadHeader);
+    const bool cut = size > 0 && std::memcmp(data, kSignature, size) == 0;
+    return Failed(cut ? PictureError::kTruncated : PictureError::kBadHeader, "signature");
   }
-  if (std::memcmp(data, kSignature, signatureSize) != 0) return Failed(PictureError::kBadHeader);
+  if (std::memcmp(data, kSignature, signatureSize) != 0) return Failed(PictureError::kBadHeader, "signature");
 
   Walk walk;
   Chunk chunk;
   size_t pos = signatureSize;
-  if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return Failed(e);
-  if (chunk.type != kIhdr || chunk.length != kIhdrLength) return Failed(PictureError::kBadHeader);
-  if (PictureError e = ReadHeader(chunk.body, walk.header); e != PictureError::kNone) return Failed(e);
+  const auto refuse = [&chunk, &pos](PictureError error) { return Failed(error, Where(chunk, pos)); };
+  if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return refuse(e);
+  if (chunk.type != kIhdr || chunk.length != kIhdrLength) return refuse(PictureError::kBadHeader);
+  if (PictureError e = ReadHeader(chunk.body, walk.header); e != PictureError::kNone) return refuse(e);
   const Header& header = walk.header;
   const bool palette = header.colourType == kPalette;
   const bool grey = header.colourType == kGrey || header.colourType == kGreyAlpha;
@@ -150,32 +166,32 @@ Walk WalkChunks(const uint8_t* data, size_t size) {
     bool seenPalette = false;
     enum { kBefore, kInside, kAfter } idat = kBefore;  // where the walk is relative to the IDAT run
     for (pos = chunk.end;; pos = chunk.end) {
-      if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return Failed(e);
+      if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return refuse(e);
       if (chunk.type == kIdat) {
-        if (idat == kAfter || (palette && !seenPalette)) return Failed(PictureError::kBadHeader);
+        if (idat == kAfter || (palette && !seenPalette)) return refuse(PictureError::kBadHeader);
         idat = kInside;
         Append(walk.critical, data + pos, data + chunk.end);
         continue;
       }
       if (idat == kInside) idat = kAfter;
       if (chunk.type == kIend) {
-        if (idat == kBefore) return Failed(PictureError::kBadHeader);
+        if (idat == kBefore) return refuse(PictureError::kBadHeader);
         Append(walk.critical, kIendChunk, kIendChunk + sizeof(kIendChunk));
         return walk;  // whatever follows IEND is not part of the picture
       }
       if (chunk.type == kPlte) {
         if (grey || seenPalette || idat != kBefore || chunk.length == 0 || chunk.length % 3 != 0 ||
             chunk.length / 3 > 256) {
-          return Failed(PictureError::kBadHeader);
+          return refuse(PictureError::kBadHeader);
         }
         seenPalette = true;
         // A palette in an RGB picture only suggests colours for displays of few colours.
         if (palette) AppendPalette(walk.critical, chunk, header.bitDepth);
         continue;
       }
-      if (chunk.type == kIhdr) return Failed(PictureError::kBadHeader);
+      if (chunk.type == kIhdr) return refuse(PictureError::kBadHeader);
       // A critical chunk (upper-case first letter) that this reader does not know.
-      if ((chunk.type & 0x20000000u) == 0) return Failed(PictureError::kUnsupported);
+      if ((chunk.type & 0x20000000u) == 0) return refuse(PictureError::kUnsupported);
       // Ancillary chunks are left out.
     }
   } catch (const std::bad_alloc&) {

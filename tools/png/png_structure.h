@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/bmp_reader.h"
@@ -34,6 +35,7 @@ struct Header {
 
 struct Walk {
   PictureError error = PictureError::kNone;
+  std::string detail;  // the chunk the walk stopped at, as PictureReadResult::detail
   Header header;
   std::vector<uint8_t> critical;  // a PNG file of the critical chunks alone; empty on an error
 };

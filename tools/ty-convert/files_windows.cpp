@@ -8,6 +8,7 @@
 #include "tools/ty-convert/read_to_end.h"
 #include "win/ansi_text.h"
 #include "win/file_writer.h"
+#include "win/kernel_handle.h"
 #include "win/process.h"
 
 namespace ty::tool {
@@ -39,8 +40,9 @@ bool FileBytes::Open(const fs::path& path, std::string& reason) {
     return false;
   }
   // Shared for reading only while it is opened; once it is mapped, Windows refuses to shorten it.
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const KernelHandle owner(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  const HANDLE file = owner.get();
   if (file == INVALID_HANDLE_VALUE) {
     reason = WindowsReason(GetLastError());
     return false;
@@ -52,14 +54,12 @@ bool FileBytes::Open(const fs::path& path, std::string& reason) {
       done = true;  // an empty file cannot be mapped, and there is nothing to map
     } else if (static_cast<unsigned long long>(length.QuadPart) > SIZE_MAX) {
       reason = WindowsReason(ERROR_NOT_ENOUGH_MEMORY);
-      CloseHandle(file);
       return false;
     } else {
       unsigned long error = 0;
       const MappedFile::Failure failure = view_.Map(file, static_cast<size_t>(length.QuadPart), error);
       if (failure == MappedFile::Failure::kView) {
         reason = WindowsReason(error);
-        CloseHandle(file);
         return false;
       }
       done = failure == MappedFile::Failure::kNone;
@@ -81,7 +81,6 @@ bool FileBytes::Open(const fs::path& path, std::string& reason) {
     if (!done) reason = WindowsReason(outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : GetLastError());
     data_ = buffer_ ? buffer_.get() : kNoBytes;
   }
-  CloseHandle(file);
   return done;
 }
 

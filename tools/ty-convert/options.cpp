@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "tools/ty-convert/messages.h"
+#include "ty/version.h"
 
 namespace fs = std::filesystem;
 
 namespace ty::tool {
 namespace {
 
-constexpr char kVersion[] = "1.5.7.15";
+constexpr char kVersion[] = TY_VERSION_TEXT;
 
 constexpr char kUsage[] =
     "Usage: ty-convert [OPTION]... PICTURE...\n"

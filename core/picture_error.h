@@ -1,0 +1,37 @@
+#pragma once
+// Why a picture was refused: one kind for every reader (BMP, PNG) and for the file itself, and the
+// one way to make a refused result.
+
+#include <string>
+#include <string_view>
+
+#include "core/image.h"
+
+namespace ty {
+
+enum class PictureError {
+  kNone = 0,
+  kTooShort,     // too few bytes to hold even the format's first header
+  kBadHeader,    // a header or structure the format does not define, or damaged data
+  kTruncated,    // the file ends before the picture does
+  kUnsupported,  // a form of the format this program does not read
+  kTooLarge,     // more than kMaxPicturePixels pixels, or more memory than the process can get
+  kCannotOpen,   // the file itself cannot be opened: missing, locked or not permitted
+  kCannotRead,   // the file opened, but its bytes cannot be read
+};
+
+// A short English phrase for the kind, as ty-convert reports it.
+std::string_view PictureErrorName(PictureError e);
+
+struct PictureReadResult {
+  Image image;  // empty unless error == kNone
+  PictureError error = PictureError::kNone;
+  // Where the reader stopped, when it knows without extra work (e.g. "IDAT chunk at byte 57");
+  // empty otherwise. Not shown to a user by itself: it belongs after the kind's phrase.
+  std::string detail;
+  bool ok() const { return error == PictureError::kNone; }
+};
+
+PictureReadResult RefusePicture(PictureError error, std::string detail = {});
+
+}  // namespace ty
