@@ -386,14 +386,21 @@ TEST(ScanTest, CallsOnTheLastPointOfARun) {
 struct MatcherCase {
   ScanMatcher matcher;
   const char* name;
-  const char* instructions;  // what a processor needs for it
+  const char* needs;
 };
 
 const MatcherCase kMatcherCases[] = {
-    {ScanMatcher::kTable, "Table", "none"},
+    {ScanMatcher::kTable, "Table", "nothing"},
     {ScanMatcher::kShuffle16, "Shuffle16", "SSSE3"},
-    {ScanMatcher::kShuffle32, "Shuffle32", "AVX2 (64-bit builds)"},
-    {ScanMatcher::kShuffle64, "Shuffle64", "AVX-512 BW and VBMI2 (64-bit builds)"}};
+    {ScanMatcher::kShuffle32, "Shuffle32", "AVX2 in a 64-bit build"},
+    {ScanMatcher::kShuffle64, "Shuffle64", "AVX-512 BW and VBMI2 in a 64-bit build"}};
+
+const char* NameOf(ScanMatcher matcher) {
+  for (const MatcherCase& c : kMatcherCases) {
+    if (c.matcher == matcher) return c.name;
+  }
+  return "?";
+}
 
 void PrintTo(const MatcherCase& c, std::ostream* os) { *os << c.name; }
 
@@ -401,8 +408,8 @@ class EveryMatcher : public testing::TestWithParam<MatcherCase> {
  protected:
   void SetUp() override {
     if (!ScanMatcherAvailable(GetParam().matcher)) {
-      GTEST_SKIP() << GetParam().name << " skipped: this build or processor lacks "
-                   << GetParam().instructions;
+      GTEST_SKIP() << GetParam().name << " skipped: it needs " << GetParam().needs
+                   << ", which this processor or build lacks";
     }
   }
 };
@@ -425,10 +432,8 @@ TEST(ScanTest, TakesTheWidestMatcherTheProcessorRuns) {
     expected = ScanMatcher::kShuffle16;
   }
 #endif
-  EXPECT_EQ(FastestScanMatcher(), expected);
-  for (const MatcherCase& c : kMatcherCases) {
-    if (c.matcher == FastestScanMatcher()) std::printf("The scan's fastest matcher here: %s\n", c.name);
-  }
+  EXPECT_STREQ(NameOf(FastestScanMatcher()), NameOf(expected));
+  std::printf("The scan's fastest matcher here: %s\n", NameOf(FastestScanMatcher()));
 }
 
 // Random pictures with rows long enough for whole groups of 16, 32 and 64 pixels and their
