@@ -178,7 +178,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("\n");
     }
     std::printf("(scan: with the fastest matcher of this processor; indented: held to a slower one, as on\n"
-                "processors without the faster ones; Windows builds use ssse3 at most)\n");
+                "processors without the faster ones; 32-bit builds use ssse3 at most)\n");
   }
 
  private:

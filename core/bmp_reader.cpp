@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include "core/cpu_features.h"
+
 // 24- and 32-bit rows are reordered with SSSE3's byte shuffle where the processor has it (x86 with
 // GCC or Clang); byte by byte everywhere else.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -170,11 +172,6 @@ void Row32Masked(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelF
 // of level-2 cache per core: writing through the caches made reading and then converting a picture
 // of 3 MB faster, of 4 MB and more slower.
 constexpr size_t kStreamedPictureBytes = size_t{4} << 20;
-
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 
 // Stores 4 decoded pixels. A large picture is written past the caches (kStream): it would not stay
 // in them anyway, and the processor then neither reads each line of the picture before writing it
@@ -511,7 +508,7 @@ void DecodeBand(const Parsed& p, uint32_t first, uint32_t count, uint32_t* dst, 
       break;
     case 24:
 #if TY_BMP_SHUFFLE
-      if (HasSsse3()) {
+      if (ProcessorFeatures().ssse3) {
         if (stream) {
           DecodeRows<Row24Shuffled<true>>(l, f, first, count, dst);
           EndStreaming();
@@ -529,7 +526,7 @@ void DecodeBand(const Parsed& p, uint32_t first, uint32_t count, uint32_t* dst, 
         break;
       }
 #if TY_BMP_SHUFFLE
-      if (HasSsse3()) {
+      if (ProcessorFeatures().ssse3) {
         if (stream) {
           DecodeRows<Row32RgbShuffled<true>>(l, f, first, count, dst);
           EndStreaming();

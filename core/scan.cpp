@@ -7,22 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-// The shuffle matchers need SSSE3's byte shuffle (or its wider forms); they are compiled for x86 with
-// GCC or Clang and used when the processor has the instructions, and the table lookups remain the
-// way everywhere else.
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define TY_SCAN_SHUFFLE 1
-#include <immintrin.h>
-#else
-#define TY_SCAN_SHUFFLE 0
-#endif
-// 256- and 512-bit vectors: 64-bit x86 only, and not on Windows, where GCC cannot align the stack
-// for them (its bug 54412).
-#if TY_SCAN_SHUFFLE && defined(__x86_64__) && !defined(_WIN32)
-#define TY_SCAN_WIDE 1
-#else
-#define TY_SCAN_WIDE 0
-#endif
+#include "core/cpu_features.h"
+#include "core/shuffle_steps.h"
 
 namespace ty {
 
@@ -150,77 +136,45 @@ size_t LongestSymbol(const Palette& palette, int colorCount) {
   return longest;
 }
 
-#if TY_SCAN_SHUFFLE
+#if TY_SHUFFLE_STEPS
 
-// Which bytes of 8 shuffled bytes are kept when the bits of a mask say so, in order, for the
-// packing of a group's symbols without the pixels that write none.
-struct PackTables {
-  uint8_t low[256][8];   // indices 0-7 of the kept bytes, then "none" (0x80)
-  uint8_t high[256][8];  // the same for bytes 8-15
-  uint8_t count[256];    // how many are kept
-};
-
-constexpr PackTables MakePackTables() {
-  PackTables t{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int kept = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((mask >> bit) & 1) {
-        t.low[mask][kept] = static_cast<uint8_t>(bit);
-        t.high[mask][kept] = static_cast<uint8_t>(bit + 8);
-        ++kept;
-      }
-    }
-    for (int k = kept; k < 8; ++k) t.low[mask][k] = t.high[mask][k] = 0x80;
-    t.count[mask] = static_cast<uint8_t>(kept);
+// Each shuffle width's steps, when this build has them and the processor runs them.
+const shuffle::Steps* StepsOf(ScanMatcher matcher) {
+  const CpuFeatures& cpu = ProcessorFeatures();
+  switch (matcher) {
+    case ScanMatcher::kShuffle16:
+      return cpu.ssse3 ? &shuffle::kSteps16 : nullptr;
+#if TY_SHUFFLE_WIDE
+    case ScanMatcher::kShuffle32:
+      return cpu.avx2 ? &shuffle::kSteps32 : nullptr;
+    case ScanMatcher::kShuffle64:
+      return cpu.avx512bw && cpu.avx512vbmi2 && cpu.popcnt ? &shuffle::kSteps64 : nullptr;
+#endif
+    default:
+      return nullptr;
   }
-  return t;
 }
 
-constexpr PackTables kPack = MakePackTables();
-
-// Single-byte symbols for 16, 32 or 64 pixels at a time with byte shuffles, whatever the colours: each
-// of a pixel's three colour bytes is split into its two halves, and a 16-entry table per half says
-// which of 8 distinct palette colours (one "slice") have that half there. The colours that have all
-// six halves of the pixel are its colour, so at most one bit stays set; that bit's half then picks
-// the symbol and the pixel's points (with the top bit set when the symbol is written) from two more
-// 16-entry tables. The symbols that are written are then packed together, 8 at a time.
-//
-// The points of a group are added up exactly only when the group could reach the listener call;
-// before that, the sums of the groups are gathered in a vector and added up once.
+// Single-byte symbols for 16, 32 or 64 pixels at a time with byte shuffles, for palettes of at most
+// 16 distinct colours (core/shuffle_step.h).
 class ShuffleMatcher {
  public:
-  static constexpr int kMaxSlices = 2;  // more distinct colours go through PixelTable alone
-
-  // The fastest matcher the processor runs.
-  static ScanMatcher Best() {
-    static const ScanMatcher best = [] {
-#if TY_SCAN_WIDE
-      if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
-          __builtin_cpu_supports("popcnt")) {
-        return ScanMatcher::kShuffle64;
-      }
-      if (__builtin_cpu_supports("avx2")) return ScanMatcher::kShuffle32;
-#endif
-      return __builtin_cpu_supports("ssse3") ? ScanMatcher::kShuffle16 : ScanMatcher::kTable;
-    }();
-    return best;
-  }
-
-  // Builds the tables for a matcher of Best() or slower; false for kTable and when the palette has
-  // too many distinct colours. Single-byte symbols only.
+  // Builds the tables for the matcher (one that this processor runs); false for kTable and when the
+  // palette has too many distinct colours. Single-byte symbols only.
   bool Build(const Palette& palette, int colorCount, ScanMatcher matcher) {
+    const shuffle::Steps* steps = StepsOf(matcher);
+    if (steps == nullptr) return false;
     std::array<uint32_t, kMaxColorCount> colors{};
     int distinct = 0;
     const uint32_t unmatchedPoints = static_cast<uint32_t>(colorCount) + 1;
-    tables_ = Tables{};
+    tables_ = shuffle::Tables{};
     tables_.points[0][0][0] = static_cast<uint8_t>(unmatchedPoints);
     for (int i = 0; i < colorCount; ++i) {
       const ColorEntry& entry = palette[static_cast<size_t>(i)];
       if ((entry.Color & ~kColorMask) != 0) continue;
       if (std::find(colors.begin(), colors.begin() + distinct, entry.Color) != colors.begin() + distinct)
         continue;
-      if (distinct == kMaxSlices * 8) return false;
+      if (distinct == shuffle::kMaxSlices * 8) return false;
       colors[static_cast<size_t>(distinct)] = entry.Color;
       const int slice = distinct / 8;
       const int bit = distinct % 8;
@@ -236,387 +190,30 @@ class ShuffleMatcher {
       const int half = bit / 4;
       const int index = 1 << (bit % 4);
       const bool written = !entry.Symbol.empty();
-      const uint32_t points = (static_cast<uint32_t>(i) + 1) | (written ? kWritten : 0);
+      const uint32_t points = (static_cast<uint32_t>(i) + 1) | (written ? shuffle::kWritten : 0);
       tables_.symbol[slice][half][index] = written ? static_cast<uint8_t>(entry.Symbol[0]) : 0;
       tables_.points[slice][half][index] =
           static_cast<uint8_t>(slice == 0 && half == 0 ? points : points + 256 - unmatchedPoints);
       ++distinct;
     }
-    slices_ = std::max(1, (distinct + 7) / 8);
-    maxPixelPoints_ = unmatchedPoints;
-    matcher_ = matcher;
-    return matcher != ScanMatcher::kTable;
+    tables_.maxPixelPoints = unmatchedPoints;
+    step_ = steps->bySlices[std::max(1, (distinct + 7) / 8) - 1];
+    return true;
   }
 
-  // Converts the pixels of the whole groups in count as long as their points stay below
-  // pointsLeft, writing their symbols at out (which has room for a byte a pixel) and adding their
-  // points. Returns how many pixels it converted; atCall tells whether the next one reaches the
-  // listener call.
-  uint32_t Convert(const uint32_t* pixels, uint32_t count, uint32_t pointsLeft, char*& out, uint32_t& points,
-                   bool& atCall) const {
-    switch (matcher_) {
-#if TY_SCAN_WIDE
-      case ScanMatcher::kShuffle64:
-        return slices_ == 1 ? Convert64<1>(pixels, count, pointsLeft, out, points, atCall)
-                            : Convert64<2>(pixels, count, pointsLeft, out, points, atCall);
-      case ScanMatcher::kShuffle32:
-        return slices_ == 1 ? Convert32<1>(pixels, count, pointsLeft, out, points, atCall)
-                            : Convert32<2>(pixels, count, pointsLeft, out, points, atCall);
-#endif
-      default:
-        return slices_ == 1 ? Convert16<1>(pixels, count, pointsLeft, out, points, atCall)
-                            : Convert16<2>(pixels, count, pointsLeft, out, points, atCall);
-    }
+  // The step over the pixels (shuffle::Step); the pixel after the converted ones reaches the call
+  // when progress.atCall is set.
+  uint32_t Convert(const uint32_t* pixels, uint32_t count, uint32_t pointsLeft,
+                   shuffle::Progress& progress) const {
+    return step_(tables_, pixels, count, pointsLeft, progress);
   }
 
  private:
-  static constexpr uint8_t kWritten = 0x80;  // in a point byte: the pixel writes its symbol
-  static constexpr uint8_t kPointBits = 0x7F;
-
-  struct Tables {
-    alignas(16) uint8_t color[kMaxSlices][6][16];   // [slice][plane * 2 + half][half's value]
-    alignas(16) uint8_t symbol[kMaxSlices][2][16];  // [slice][half of the bit][the bit in it]
-    alignas(16) uint8_t points[kMaxSlices][2][16];  // added up modulo 256
-  };
-
-  // The pixels of a group before the one that reaches the call, from the group's point bytes; adds
-  // their points.
-  static uint32_t BeforeCall(const uint8_t* pointBytes, uint32_t pointsLeft, uint32_t& points) {
-    uint32_t converted = 0;
-    while (points + (pointBytes[converted] & kPointBits) < pointsLeft)
-      points += pointBytes[converted++] & kPointBits;
-    return converted;
-  }
-
-  template <int kSlices>
-  __attribute__((target("ssse3"))) uint32_t Convert16(const uint32_t* pixels, uint32_t count,
-                                                      uint32_t pointsLeft, char*& outRef, uint32_t& pointsRef,
-                                                      bool& atCallRef) const {
-    constexpr uint32_t kGroup = 16;
-    const __m128i halfMask = _mm_set1_epi8(0x0F);
-    const __m128i pointMask = _mm_set1_epi8(kPointBits);
-    const __m128i byPlane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m128i zero = _mm_setzero_si128();
-    const uint32_t groupMaxPoints = kGroup * maxPixelPoints_;
-    char* out = outRef;
-    uint32_t points = pointsRef;
-    bool atCall = false;
-    __m128i pending = zero;  // point sums of the groups not yet added to points
-    uint32_t slack = 0;      // what the groups gathered in pending may still use without reaching the call
-    uint32_t i = 0;
-    for (; i + kGroup <= count; i += kGroup) {
-      const __m128i* p = reinterpret_cast<const __m128i*>(pixels + i);
-      // Four pixels each with their bytes ordered by plane, then the 16 red, green and blue bytes.
-      const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(p), byPlane);
-      const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(p + 1), byPlane);
-      const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(p + 2), byPlane);
-      const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(p + 3), byPlane);
-      const __m128i abLow = _mm_unpacklo_epi32(a, b);
-      const __m128i cdLow = _mm_unpacklo_epi32(c, d);
-      const __m128i abHigh = _mm_unpackhi_epi32(a, b);
-      const __m128i cdHigh = _mm_unpackhi_epi32(c, d);
-      const __m128i red = _mm_unpacklo_epi64(abLow, cdLow);
-      const __m128i green = _mm_unpackhi_epi64(abLow, cdLow);
-      const __m128i blue = _mm_unpacklo_epi64(abHigh, cdHigh);
-      const __m128i redLow = _mm_and_si128(red, halfMask);
-      const __m128i redHigh = _mm_and_si128(_mm_srli_epi16(red, 4), halfMask);
-      const __m128i greenLow = _mm_and_si128(green, halfMask);
-      const __m128i greenHigh = _mm_and_si128(_mm_srli_epi16(green, 4), halfMask);
-      const __m128i blueLow = _mm_and_si128(blue, halfMask);
-      const __m128i blueHigh = _mm_and_si128(_mm_srli_epi16(blue, 4), halfMask);
-      __m128i symbol = zero;
-      __m128i pointBytes = zero;
-#pragma GCC unroll 2
-      for (int s = 0; s < kSlices; ++s) {
-        const auto& color = tables_.color[s];
-        const __m128i bits = _mm_and_si128(
-            _mm_and_si128(_mm_and_si128(Lookup16(color[0], redLow), Lookup16(color[1], redHigh)),
-                          _mm_and_si128(Lookup16(color[2], greenLow), Lookup16(color[3], greenHigh))),
-            _mm_and_si128(Lookup16(color[4], blueLow), Lookup16(color[5], blueHigh)));
-        const __m128i low = _mm_and_si128(bits, halfMask);
-        const __m128i high = _mm_and_si128(_mm_srli_epi16(bits, 4), halfMask);
-        symbol = _mm_or_si128(
-            symbol, _mm_or_si128(Lookup16(tables_.symbol[s][0], low), Lookup16(tables_.symbol[s][1], high)));
-        pointBytes = _mm_add_epi8(pointBytes, _mm_add_epi8(Lookup16(tables_.points[s][0], low),
-                                                           Lookup16(tables_.points[s][1], high)));
-      }
-      uint32_t kept = static_cast<uint32_t>(_mm_movemask_epi8(pointBytes));
-      const __m128i sums = _mm_sad_epu8(_mm_and_si128(pointBytes, pointMask), zero);
-      if (slack >= groupMaxPoints) {
-        slack -= groupMaxPoints;
-        pending = _mm_add_epi64(pending, sums);
-      } else {
-        points += Total16(pending);
-        pending = zero;
-        const uint32_t groupPoints = Total16(sums);
-        if (groupPoints >= pointsLeft - points) {
-          // The call falls in this group: the pixels before the one that reaches it.
-          uint8_t bytes[kGroup];
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), pointBytes);
-          const uint32_t converted = BeforeCall(bytes, pointsLeft, points);
-          out = Pack16(out, symbol, kept & ((1u << converted) - 1));
-          i += converted;
-          atCall = true;
-          break;
-        }
-        points += groupPoints;
-        slack = pointsLeft - points - 1;
-      }
-      out = Pack16(out, symbol, kept);
-    }
-    points += Total16(pending);
-    outRef = out;
-    pointsRef = points;
-    atCallRef = atCall;
-    return i;
-  }
-
-  __attribute__((target("ssse3"))) static __m128i Lookup16(const uint8_t (&table)[16], __m128i index) {
-    return _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(table)), index);
-  }
-
-  // Writes the 8 bytes of symbols that order names ("none" after the kept ones) and moves past
-  // the kept ones.
-  __attribute__((target("ssse3"))) static char* Put8(char* out, __m128i symbols, const uint8_t (&order)[8],
-                                                     uint32_t kept) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(symbols, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(order))));
-    return out + kept;
-  }
-
-  // Writes the symbols whose bits are set in kept, in order.
-  __attribute__((target("ssse3"))) static char* Pack16(char* out, __m128i symbols, uint32_t kept) {
-    out = Put8(out, symbols, kPack.low[kept & 0xFF], kPack.count[kept & 0xFF]);
-    return Put8(out, symbols, kPack.high[kept >> 8], kPack.count[kept >> 8]);
-  }
-
-  __attribute__((target("ssse3"))) static uint32_t Total16(__m128i sums) {
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
-           static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-  }
-
-#if TY_SCAN_WIDE
-  // The same 32 pixels at a time: each half of a 256-bit vector holds 16 pixels, as above.
-  template <int kSlices>
-  __attribute__((target("avx2"))) uint32_t Convert32(const uint32_t* pixels, uint32_t count,
-                                                     uint32_t pointsLeft, char*& outRef, uint32_t& pointsRef,
-                                                     bool& atCallRef) const {
-    constexpr uint32_t kGroup = 32;
-    const __m256i halfMask = _mm256_set1_epi8(0x0F);
-    const __m256i pointMask = _mm256_set1_epi8(kPointBits);
-    const __m256i byPlane = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
-                                             12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m256i zero = _mm256_setzero_si256();
-    const uint32_t groupMaxPoints = kGroup * maxPixelPoints_;
-    char* out = outRef;
-    uint32_t points = pointsRef;
-    bool atCall = false;
-    __m256i pending = zero;
-    uint32_t slack = 0;
-    uint32_t i = 0;
-    for (; i + kGroup <= count; i += kGroup) {
-      const __m128i* p = reinterpret_cast<const __m128i*>(pixels + i);
-      const __m256i a = Load32(p, byPlane);
-      const __m256i b = Load32(p + 1, byPlane);
-      const __m256i c = Load32(p + 2, byPlane);
-      const __m256i d = Load32(p + 3, byPlane);
-      const __m256i abLow = _mm256_unpacklo_epi32(a, b);
-      const __m256i cdLow = _mm256_unpacklo_epi32(c, d);
-      const __m256i abHigh = _mm256_unpackhi_epi32(a, b);
-      const __m256i cdHigh = _mm256_unpackhi_epi32(c, d);
-      const __m256i red = _mm256_unpacklo_epi64(abLow, cdLow);
-      const __m256i green = _mm256_unpackhi_epi64(abLow, cdLow);
-      const __m256i blue = _mm256_unpacklo_epi64(abHigh, cdHigh);
-      const __m256i redLow = _mm256_and_si256(red, halfMask);
-      const __m256i redHigh = _mm256_and_si256(_mm256_srli_epi16(red, 4), halfMask);
-      const __m256i greenLow = _mm256_and_si256(green, halfMask);
-      const __m256i greenHigh = _mm256_and_si256(_mm256_srli_epi16(green, 4), halfMask);
-      const __m256i blueLow = _mm256_and_si256(blue, halfMask);
-      const __m256i blueHigh = _mm256_and_si256(_mm256_srli_epi16(blue, 4), halfMask);
-      __m256i symbol = zero;
-      __m256i pointBytes = zero;
-#pragma GCC unroll 2
-      for (int s = 0; s < kSlices; ++s) {
-        const auto& color = tables_.color[s];
-        const __m256i bits = _mm256_and_si256(
-            _mm256_and_si256(_mm256_and_si256(Lookup32(color[0], redLow), Lookup32(color[1], redHigh)),
-                             _mm256_and_si256(Lookup32(color[2], greenLow), Lookup32(color[3], greenHigh))),
-            _mm256_and_si256(Lookup32(color[4], blueLow), Lookup32(color[5], blueHigh)));
-        const __m256i low = _mm256_and_si256(bits, halfMask);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bits, 4), halfMask);
-        symbol = _mm256_or_si256(symbol, _mm256_or_si256(Lookup32(tables_.symbol[s][0], low),
-                                                         Lookup32(tables_.symbol[s][1], high)));
-        pointBytes = _mm256_add_epi8(pointBytes, _mm256_add_epi8(Lookup32(tables_.points[s][0], low),
-                                                                 Lookup32(tables_.points[s][1], high)));
-      }
-      const uint32_t kept = static_cast<uint32_t>(_mm256_movemask_epi8(pointBytes));
-      const __m256i sums = _mm256_sad_epu8(_mm256_and_si256(pointBytes, pointMask), zero);
-      if (slack >= groupMaxPoints) {
-        slack -= groupMaxPoints;
-        pending = _mm256_add_epi64(pending, sums);
-      } else {
-        points += Total32(pending);
-        pending = zero;
-        const uint32_t groupPoints = Total32(sums);
-        if (groupPoints >= pointsLeft - points) {
-          uint8_t bytes[kGroup];
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), pointBytes);
-          const uint32_t converted = BeforeCall(bytes, pointsLeft, points);  // under 32
-          out = Pack32(out, symbol, kept & ((1u << converted) - 1));
-          i += converted;
-          atCall = true;
-          break;
-        }
-        points += groupPoints;
-        slack = pointsLeft - points - 1;
-      }
-      out = Pack32(out, symbol, kept);
-    }
-    points += Total32(pending);
-    outRef = out;
-    pointsRef = points;
-    atCallRef = atCall;
-    return i;
-  }
-
-  // Pixels 4k ... 4k + 3 and the four 16 pixels later, each with their bytes ordered by plane.
-  __attribute__((target("avx2"))) static __m256i Load32(const __m128i* p, __m256i byPlane) {
-    return _mm256_shuffle_epi8(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p)), _mm_loadu_si128(p + 4), 1),
-        byPlane);
-  }
-
-  __attribute__((target("avx2"))) static __m256i Lookup32(const uint8_t (&table)[16], __m256i index) {
-    return _mm256_shuffle_epi8(
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table))), index);
-  }
-
-  __attribute__((target("avx2"))) static char* Pack32(char* out, __m256i symbols, uint32_t kept) {
-    out = Pack16(out, _mm256_castsi256_si128(symbols), kept & 0xFFFF);
-    return Pack16(out, _mm256_extracti128_si256(symbols, 1), kept >> 16);
-  }
-
-  __attribute__((target("avx2"))) static uint32_t Total32(__m256i sums) {
-    return Total16(_mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
-  }
-
-  // GCC 12's AVX-512 intrinsics start some results from a deliberately undefined value, which its
-  // own uninitialised-use warnings then report.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-  // The same 64 pixels at a time. Each 128-bit lane of the planes then holds 4 pixels of each of the
-  // four loads, and one permutation of 32-bit parts puts the symbols and points back in order.
-  template <int kSlices>
-  __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) uint32_t Convert64(
-      const uint32_t* pixels, uint32_t count, uint32_t pointsLeft, char*& outRef, uint32_t& pointsRef,
-      bool& atCallRef) const {
-    constexpr uint32_t kGroup = 64;
-    const __m512i halfMask = _mm512_set1_epi8(0x0F);
-    const __m512i pointMask = _mm512_set1_epi8(kPointBits);
-    const __m512i byPlane =
-        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-    const __m512i inOrder = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m512i zero = _mm512_setzero_si512();
-    const uint32_t groupMaxPoints = kGroup * maxPixelPoints_;
-    char* out = outRef;
-    uint32_t points = pointsRef;
-    bool atCall = false;
-    __m512i pending = zero;
-    uint32_t slack = 0;
-    uint32_t i = 0;
-    for (; i + kGroup <= count; i += kGroup) {
-      const uint32_t* p = pixels + i;
-      const __m512i a = _mm512_shuffle_epi8(_mm512_loadu_si512(p), byPlane);
-      const __m512i b = _mm512_shuffle_epi8(_mm512_loadu_si512(p + 16), byPlane);
-      const __m512i c = _mm512_shuffle_epi8(_mm512_loadu_si512(p + 32), byPlane);
-      const __m512i d = _mm512_shuffle_epi8(_mm512_loadu_si512(p + 48), byPlane);
-      const __m512i abLow = _mm512_unpacklo_epi32(a, b);
-      const __m512i cdLow = _mm512_unpacklo_epi32(c, d);
-      const __m512i abHigh = _mm512_unpackhi_epi32(a, b);
-      const __m512i cdHigh = _mm512_unpackhi_epi32(c, d);
-      const __m512i red = _mm512_unpacklo_epi64(abLow, cdLow);
-      const __m512i green = _mm512_unpackhi_epi64(abLow, cdLow);
-      const __m512i blue = _mm512_unpacklo_epi64(abHigh, cdHigh);
-      const __m512i redLow = _mm512_and_si512(red, halfMask);
-      const __m512i redHigh = _mm512_and_si512(_mm512_srli_epi16(red, 4), halfMask);
-      const __m512i greenLow = _mm512_and_si512(green, halfMask);
-      const __m512i greenHigh = _mm512_and_si512(_mm512_srli_epi16(green, 4), halfMask);
-      const __m512i blueLow = _mm512_and_si512(blue, halfMask);
-      const __m512i blueHigh = _mm512_and_si512(_mm512_srli_epi16(blue, 4), halfMask);
-      __m512i symbol = zero;
-      __m512i pointBytes = zero;
-#pragma GCC unroll 2
-      for (int s = 0; s < kSlices; ++s) {
-        const auto& color = tables_.color[s];
-        const __m512i bits = _mm512_and_si512(
-            _mm512_and_si512(_mm512_and_si512(Lookup64(color[0], redLow), Lookup64(color[1], redHigh)),
-                             _mm512_and_si512(Lookup64(color[2], greenLow), Lookup64(color[3], greenHigh))),
-            _mm512_and_si512(Lookup64(color[4], blueLow), Lookup64(color[5], blueHigh)));
-        const __m512i low = _mm512_and_si512(bits, halfMask);
-        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(bits, 4), halfMask);
-        symbol = _mm512_or_si512(symbol, _mm512_or_si512(Lookup64(tables_.symbol[s][0], low),
-                                                         Lookup64(tables_.symbol[s][1], high)));
-        pointBytes = _mm512_add_epi8(pointBytes, _mm512_add_epi8(Lookup64(tables_.points[s][0], low),
-                                                                 Lookup64(tables_.points[s][1], high)));
-      }
-      symbol = _mm512_permutexvar_epi32(inOrder, symbol);
-      pointBytes = _mm512_permutexvar_epi32(inOrder, pointBytes);
-      uint64_t kept = _mm512_movepi8_mask(pointBytes);
-      const __m512i sums = _mm512_sad_epu8(_mm512_and_si512(pointBytes, pointMask), zero);
-      if (slack >= groupMaxPoints) {
-        slack -= groupMaxPoints;
-        pending = _mm512_add_epi64(pending, sums);
-      } else {
-        points += Total64(pending);
-        pending = zero;
-        const uint32_t groupPoints = Total64(sums);
-        if (groupPoints >= pointsLeft - points) {
-          uint8_t bytes[kGroup];
-          _mm512_storeu_si512(bytes, pointBytes);
-          const uint32_t converted = BeforeCall(bytes, pointsLeft, points);  // under 64
-          kept &= (uint64_t{1} << converted) - 1;
-          _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, symbol));
-          out += __builtin_popcountll(kept);
-          i += converted;
-          atCall = true;
-          break;
-        }
-        points += groupPoints;
-        slack = pointsLeft - points - 1;
-      }
-      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, symbol));
-      out += __builtin_popcountll(kept);
-    }
-    points += Total64(pending);
-    outRef = out;
-    pointsRef = points;
-    atCallRef = atCall;
-    return i;
-  }
-
-  __attribute__((target("avx512bw"))) static __m512i Lookup64(const uint8_t (&table)[16], __m512i index) {
-    return _mm512_shuffle_epi8(
-        _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(table))), index);
-  }
-
-  __attribute__((target("avx512bw"))) static uint32_t Total64(__m512i sums) {
-    return static_cast<uint32_t>(_mm512_reduce_add_epi64(sums));
-  }
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif  // TY_SCAN_WIDE
-
-  Tables tables_{};
-  int slices_ = 1;
-  uint32_t maxPixelPoints_ = 1;
-  ScanMatcher matcher_ = ScanMatcher::kTable;
+  shuffle::Tables tables_{};
+  shuffle::Step step_ = nullptr;
 };
 
-#endif  // TY_SCAN_SHUFFLE
+#endif  // TY_SHUFFLE_STEPS
 
 // The PixelInfo of a pixel by a walk through the palette's distinct colours: for the few pixels the
 // byte shuffles leave (the ends of rows, the pixels around a listener call), where building a
@@ -668,8 +265,8 @@ class ScanRun {
         singleBytes_(longestSymbol_ <= 1),
         infoOfEntry_(InfoOfEntries(palette, colorCount, singleBytes_)),
         colorList_(palette, colorCount, infoOfEntry_) {
-#if TY_SCAN_SHUFFLE
-    const ScanMatcher matcher = std::min(fastest, ShuffleMatcher::Best());
+#if TY_SHUFFLE_STEPS
+    const ScanMatcher matcher = std::min(fastest, FastestScanMatcher());
     if (singleBytes_ && shuffle_.Build(palette, colorCount, matcher)) {
       shuffled_ = true;
       maxQuietPixels_ = kMaxShuffledPixels;
@@ -754,7 +351,7 @@ class ScanRun {
   // The quiet loops convert pixels, up to count of them, as long as no listener call falls on one,
   // and return how many they converted; the pixel after them (if any) reaches the call.
   uint32_t QuietSingleBytes(const uint32_t* pixels, uint32_t count) {
-#if TY_SCAN_SHUFFLE
+#if TY_SHUFFLE_STEPS
     if (shuffled_) return QuietShuffled(pixels, count);
 #endif
     return QuietTable(pixels, count);
@@ -802,17 +399,17 @@ class ScanRun {
     return i;
   }
 
-#if TY_SCAN_SHUFFLE
+#if TY_SHUFFLE_STEPS
   // Whole groups with shuffles, the fewer than 64 pixels after them one by one through the colour
   // list (none when the call falls in a group: the matcher stops right before the pixel that
   // reaches it). The sum of PixelInfo values works as above.
   uint32_t QuietShuffled(const uint32_t* pixels, uint32_t count) {
     char* const start = Room(count);
-    char* out = start;
-    uint32_t points = 0;
-    bool atCall = false;
-    uint32_t i = shuffle_.Convert(pixels, count, countdown_, out, points, atCall);
-    if (!atCall) {
+    shuffle::Progress progress{start, 0, false};
+    uint32_t i = shuffle_.Convert(pixels, count, countdown_, progress);
+    char* out = progress.out;
+    uint32_t points = progress.points;
+    if (!progress.atCall) {
       uint64_t sum = uint64_t{points} << 32;
       const uint64_t limit = uint64_t{countdown_} << 32;
       for (; i < count; ++i) {
@@ -902,20 +499,29 @@ class ScanRun {
   PixelTable table_;           // built unless the shuffles convert the pixels
   bool shuffled_ = false;
   uint32_t maxQuietPixels_ = kMaxQuietPixels;
-#if TY_SCAN_SHUFFLE
+#if TY_SHUFFLE_STEPS
   ShuffleMatcher shuffle_;
 #endif
 };
 
 }  // namespace
 
-bool ScanMatcherAvailable(ScanMatcher matcher) {
-#if TY_SCAN_SHUFFLE
-  return matcher <= ShuffleMatcher::Best();
+ScanMatcher FastestScanMatcher() {
+#if TY_SHUFFLE_STEPS
+  static const ScanMatcher fastest = [] {
+    for (const ScanMatcher matcher :
+         {ScanMatcher::kShuffle64, ScanMatcher::kShuffle32, ScanMatcher::kShuffle16}) {
+      if (StepsOf(matcher) != nullptr) return matcher;
+    }
+    return ScanMatcher::kTable;
+  }();
+  return fastest;
 #else
-  return matcher == ScanMatcher::kTable;
+  return ScanMatcher::kTable;
 #endif
 }
+
+bool ScanMatcherAvailable(ScanMatcher matcher) { return matcher <= FastestScanMatcher(); }
 
 ScanOutcome Scan(int32_t width, int32_t height, ScanRows& rows, const Palette& palette, int colorCount,
                  ScanListener& listener, std::string& text, uint32_t pointsPerCall, ScanMatcher fastest) {
@@ -935,7 +541,8 @@ ScanOutcome Scan(const Image& working, const Palette& palette, int colorCount, S
     const Image& image_;
   };
   RowsOfImage rows(working);
-  return Scan(working.width, working.height, rows, palette, colorCount, listener, text, pointsPerCall, fastest);
+  return Scan(working.width, working.height, rows, palette, colorCount, listener, text, pointsPerCall,
+              fastest);
 }
 
 }  // namespace ty

@@ -43,11 +43,16 @@ enum class ScanOutcome { kFinished, kStopped };
 // calls; they differ in speed only.
 //   kTable: two table lookups a pixel; any palette and symbols, any processor.
 //   kShuffle16, kShuffle32, kShuffle64: byte shuffles on 16, 32 or 64 pixels at a time, on x86
-//     processors with SSSE3, AVX2, AVX-512 (BW and VBMI2) (the wider two on 64-bit systems other
-//     than Windows); for palettes of at most 16 distinct colours (among the entries that take
-//     part) whose symbols are at most one byte long. The pixels left over at the end of a row or
-//     next to a listener call go through a short list of the colours.
+//     processors with SSSE3, AVX2, AVX-512 (BW and VBMI2) (the wider two in 64-bit builds, the
+//     Windows ones included); for palettes of at most 16 distinct colours (among the entries that
+//     take part) whose symbols are at most one byte long. The pixels left over at the end of a row or
+//     next to a listener call go through a short list of the colours. The three are one step over a
+//     lane type of each width (core/shuffle_step.h), compiled for each instruction set.
 enum class ScanMatcher { kTable, kShuffle16, kShuffle32, kShuffle64 };
+
+// The fastest matcher this build runs on this processor, the one the scan takes unless it is held to
+// a slower one or the palette does not allow it.
+ScanMatcher FastestScanMatcher();
 
 // Whether this build and processor run the matcher (kTable: always).
 bool ScanMatcherAvailable(ScanMatcher matcher);

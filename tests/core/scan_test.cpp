@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "core/image.h"
 #include "core/reduce.h"
 #include "core/settings_model.h"
@@ -377,75 +380,116 @@ TEST(ScanTest, CallsOnTheLastPointOfARun) {
   }
 }
 
-// Every way of matching that this processor runs, not only the fastest: random pictures with rows
-// long enough for whole groups of 16, 32 and 64 pixels and their remainders, palettes of up to 8, up
-// to 16 and more distinct colours (repeated colours, empty symbols, some longer symbols), pixels that
-// match nothing, and spacings that put calls anywhere in a group.
-TEST(ScanTest, EveryMatcherGivesTheDesignedConversion) {
+// Every way of matching, not only the fastest this processor has: each width of the byte shuffles
+// is proven against the designed conversion where the processor runs it, and reported as skipped
+// (with the instructions it lacks) where it does not.
+struct MatcherCase {
+  ScanMatcher matcher;
+  const char* name;
+  const char* needs;
+};
+
+const MatcherCase kMatcherCases[] = {
+    {ScanMatcher::kTable, "Table", "nothing"},
+    {ScanMatcher::kShuffle16, "Shuffle16", "SSSE3"},
+    {ScanMatcher::kShuffle32, "Shuffle32", "AVX2 in a 64-bit build"},
+    {ScanMatcher::kShuffle64, "Shuffle64", "AVX-512 BW and VBMI2 in a 64-bit build"}};
+
+const char* NameOf(ScanMatcher matcher) {
+  for (const MatcherCase& c : kMatcherCases) {
+    if (c.matcher == matcher) return c.name;
+  }
+  return "?";
+}
+
+void PrintTo(const MatcherCase& c, std::ostream* os) { *os << c.name; }
+
+class EveryMatcher : public testing::TestWithParam<MatcherCase> {
+ protected:
+  void SetUp() override {
+    if (!ScanMatcherAvailable(GetParam().matcher)) {
+      GTEST_SKIP() << GetParam().name << " skipped: it needs " << GetParam().needs
+                   << ", which this processor or build lacks";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(ScanTest, EveryMatcher, testing::ValuesIn(kMatcherCases),
+                         [](const testing::TestParamInfo<MatcherCase>& info) { return info.param.name; });
+
+// On its own the scan takes the widest shuffles the processor runs, in every 64-bit build (the Windows
+// ones too) up to 64 pixels at a time; the log says which one that is.
+TEST(ScanTest, TakesTheWidestMatcherTheProcessorRuns) {
+  ScanMatcher expected = ScanMatcher::kTable;
+#if defined(__x86_64__) || defined(__i386__)
+  const CpuFeatures& cpu = ProcessorFeatures();
+  const bool bits64 = sizeof(void*) == 8;
+  if (bits64 && cpu.avx512bw && cpu.avx512vbmi2 && cpu.popcnt) {
+    expected = ScanMatcher::kShuffle64;
+  } else if (bits64 && cpu.avx2) {
+    expected = ScanMatcher::kShuffle32;
+  } else if (cpu.ssse3) {
+    expected = ScanMatcher::kShuffle16;
+  }
+#endif
+  EXPECT_STREQ(NameOf(FastestScanMatcher()), NameOf(expected));
+  std::printf("The scan's fastest matcher here: %s\n", NameOf(FastestScanMatcher()));
+}
+
+// Random pictures with rows long enough for whole groups of 16, 32 and 64 pixels and their
+// remainders, palettes of up to 8, up to 16 and more distinct colours (repeated colours, empty
+// symbols, some longer symbols), pixels that match nothing, and spacings that put calls anywhere in
+// a group.
+TEST_P(EveryMatcher, GivesTheDesignedConversion) {
   std::mt19937 rng(2718);
   std::vector<uint32_t> pool;
   for (uint32_t i = 0; i < 24; ++i) pool.push_back(Rgb(i * 10 % 256, 255 - i * 7, (i * 97) % 256));
   const uint32_t spacings[] = {1, 3, 17, 64, 65, 700, 4096, 4294967295u};
-  const ScanMatcher matchers[] = {ScanMatcher::kTable, ScanMatcher::kShuffle16, ScanMatcher::kShuffle32,
-                                  ScanMatcher::kShuffle64};
-  int matchersRun = 0;
-  for (const ScanMatcher matcher : matchers) {
-    if (!ScanMatcherAvailable(matcher)) continue;
-    ++matchersRun;
-    for (int round = 0; round < 60; ++round) {
-      const size_t distinct = round % 3 == 0   ? 1 + rng() % 8
-                              : round % 3 == 1 ? 9 + rng() % 8
-                                               : 17 + rng() % 8;
-      std::shuffle(pool.begin(), pool.end(), rng);
-      const bool longSymbols = round % 10 == 9;
-      Palette palette;
-      for (ColorEntry& entry : palette) {
-        entry.Color = rng() % 20 == 0 ? 0x01000000u | pool[0] : pool[rng() % distinct];
-        const size_t length = longSymbols ? rng() % 3 : (rng() % 6 == 0 ? 0 : 1);
-        for (size_t k = 0; k < length; ++k) entry.Symbol += static_cast<char>('!' + rng() % 200);
-      }
-      Image img;
-      img.width = static_cast<int32_t>(round % 4 == 0 ? 300 + rng() % 900 : 1 + rng() % 200);
-      img.height = static_cast<int32_t>(1 + rng() % 3);
-      for (int32_t i = 0; i < img.width * img.height; ++i) {
-        const uint32_t color = pool[rng() % distinct];
-        img.pixels.push_back(rng() % 8 == 0 ? color ^ 0x000001 : color);
-      }
-      const int n = 2 + static_cast<int>(rng() % 49);
-      const uint32_t spacing = spacings[rng() % 8];
-      const int stopSeed = rng() % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 1000000);
-      SCOPED_TRACE(testing::Message() << "round " << round << ", distinct colours " << distinct);
-      ExpectDesignedConversion(img, palette, n, spacing, stopSeed, matcher);
+  for (int round = 0; round < 60; ++round) {
+    const size_t distinct = round % 3 == 0 ? 1 + rng() % 8 : round % 3 == 1 ? 9 + rng() % 8 : 17 + rng() % 8;
+    std::shuffle(pool.begin(), pool.end(), rng);
+    const bool longSymbols = round % 10 == 9;
+    Palette palette;
+    for (ColorEntry& entry : palette) {
+      entry.Color = rng() % 20 == 0 ? 0x01000000u | pool[0] : pool[rng() % distinct];
+      const size_t length = longSymbols ? rng() % 3 : (rng() % 6 == 0 ? 0 : 1);
+      for (size_t k = 0; k < length; ++k) entry.Symbol += static_cast<char>('!' + rng() % 200);
     }
+    Image img;
+    img.width = static_cast<int32_t>(round % 4 == 0 ? 300 + rng() % 900 : 1 + rng() % 200);
+    img.height = static_cast<int32_t>(1 + rng() % 3);
+    for (int32_t i = 0; i < img.width * img.height; ++i) {
+      const uint32_t color = pool[rng() % distinct];
+      img.pixels.push_back(rng() % 8 == 0 ? color ^ 0x000001 : color);
+    }
+    const int n = 2 + static_cast<int>(rng() % 49);
+    const uint32_t spacing = spacings[rng() % 8];
+    const int stopSeed = rng() % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 1000000);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", distinct colours " << distinct);
+    ExpectDesignedConversion(img, palette, n, spacing, stopSeed, GetParam().matcher);
   }
-  EXPECT_GE(matchersRun, 1);
 }
 
-// Calls on the last point of whole groups of 16, 32 and 64 pixels without an entry, with every
-// matcher.
-TEST(ScanTest, EveryMatcherCallsOnTheLastPointOfAGroup) {
+// Calls on the last point of whole groups of 16, 32 and 64 pixels without an entry.
+TEST_P(EveryMatcher, CallsOnTheLastPointOfAGroup) {
   Image img;
   img.width = 2100;
   img.height = 2;
   img.pixels.assign(static_cast<size_t>(img.width) * 2, kRed);
   img.pixels[1500] = kBlack;
   const Palette palette = MakePalette({{kBlack, "A"}, {kWhite, "B"}});
-  for (const ScanMatcher matcher :
-       {ScanMatcher::kTable, ScanMatcher::kShuffle16, ScanMatcher::kShuffle32, ScanMatcher::kShuffle64}) {
-    if (!ScanMatcherAvailable(matcher)) continue;
-    for (int n : {2, 50}) {
-      const uint32_t pixelPoints = static_cast<uint32_t>(n) + 1;
-      for (uint32_t pixels : {16u, 32u, 64u, 96u, 1024u}) {
-        SCOPED_TRACE(testing::Message() << "N " << n << ", spacing of " << pixels << " pixels");
-        ExpectDesignedConversion(img, palette, n, pixels * pixelPoints, 0, matcher);
-        ExpectDesignedConversion(img, palette, n, pixels * pixelPoints, 2, matcher);
-      }
+  for (int n : {2, 50}) {
+    const uint32_t pixelPoints = static_cast<uint32_t>(n) + 1;
+    for (uint32_t pixels : {16u, 32u, 64u, 96u, 1024u}) {
+      SCOPED_TRACE(testing::Message() << "N " << n << ", spacing of " << pixels << " pixels");
+      ExpectDesignedConversion(img, palette, n, pixels * pixelPoints, 0, GetParam().matcher);
+      ExpectDesignedConversion(img, palette, n, pixels * pixelPoints, 2, GetParam().matcher);
     }
   }
 }
 
 // The top byte of a pixel is no part of its colour, whichever way the pixels are matched.
-TEST(ScanTest, EveryMatcherIgnoresTheTopByteOfPixels) {
+TEST_P(EveryMatcher, IgnoresTheTopByteOfPixels) {
   std::mt19937 rng(31);
   const uint32_t colors[] = {kBlack, kWhite, kRed, kGreen};
   Image plain;
@@ -458,15 +502,11 @@ TEST(ScanTest, EveryMatcherIgnoresTheTopByteOfPixels) {
   std::string expected;
   RecordingListener referenceListener;
   ReferenceScan(plain, palette, 3, referenceListener, expected, 1);
-  for (const ScanMatcher matcher :
-       {ScanMatcher::kTable, ScanMatcher::kShuffle16, ScanMatcher::kShuffle32, ScanMatcher::kShuffle64}) {
-    if (!ScanMatcherAvailable(matcher)) continue;
-    RecordingListener listener;
-    std::string text;
-    EXPECT_EQ(Scan(withTopBytes, palette, 3, listener, text, 1, matcher), ScanOutcome::kFinished);
-    EXPECT_EQ(text, expected) << "matcher " << static_cast<int>(matcher);
-    EXPECT_EQ(listener.log, referenceListener.log) << "matcher " << static_cast<int>(matcher);
-  }
+  RecordingListener listener;
+  std::string text;
+  EXPECT_EQ(Scan(withTopBytes, palette, 3, listener, text, 1, GetParam().matcher), ScanOutcome::kFinished);
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(listener.log, referenceListener.log);
 }
 
 TEST(ScanTest, ZeroSpacingMeansEveryPoint) {
