@@ -484,68 +484,52 @@ PictureError Parse(const uint8_t* data, size_t size, Parsed& out) {
   return PictureError::kNone;
 }
 
+using BandDecoder = void (*)(const Layout&, const PixelFormat&, uint32_t, uint32_t, uint32_t*);
+
+// The decoder of the picture's rows that any processor runs, one per bit depth.
+BandDecoder PlainDecoder(const Parsed& p) {
+  switch (p.format.bits) {
+    case 1:
+      return DecodeRows<Row1>;
+    case 4:
+      return DecodeRows<Row4>;
+    case 8:
+      return DecodeRows<Row8>;
+    case 16:
+      return DecodeRows<Row16>;
+    case 24:
+      return DecodeRows<Row24>;
+    default:
+      return p.masked ? DecodeRows<Row32Masked> : DecodeRows<Row32Rgb>;
+  }
+}
 
 // Decodes rows first ... first + count - 1 of a picture whose rows are not run-length compressed.
 // `stream`: dst is a whole large picture, written past the caches.
 void DecodeBand(const Parsed& p, uint32_t first, uint32_t count, uint32_t* dst, bool stream) {
-  const Layout& l = p.layout;
-  const PixelFormat& f = p.format;
-#if !TY_BMP_SHUFFLE
+#if TY_BMP_SHUFFLE
+  const bool rgb = p.format.bits == 24 || (p.format.bits == 32 && !p.masked);
+  if (rgb && ProcessorFeatures().ssse3) {
+    const bool bits32 = p.format.bits == 32;
+    const BandDecoder shuffled =
+        stream ? (bits32 ? DecodeRows<Row32RgbShuffled<true>> : DecodeRows<Row24Shuffled<true>>)
+               : (bits32 ? DecodeRows<Row32RgbShuffled<false>> : DecodeRows<Row24Shuffled<false>>);
+    shuffled(p.layout, p.format, first, count, dst);
+    if (stream) EndStreaming();
+    return;
+  }
+#else
   static_cast<void>(stream);
 #endif
-  switch (f.bits) {
-    case 1:
-      DecodeRows<Row1>(l, f, first, count, dst);
-      break;
-    case 4:
-      DecodeRows<Row4>(l, f, first, count, dst);
-      break;
-    case 8:
-      DecodeRows<Row8>(l, f, first, count, dst);
-      break;
-    case 16:
-      DecodeRows<Row16>(l, f, first, count, dst);
-      break;
-    case 24:
-#if TY_BMP_SHUFFLE
-      if (ProcessorFeatures().ssse3) {
-        if (stream) {
-          DecodeRows<Row24Shuffled<true>>(l, f, first, count, dst);
-          EndStreaming();
-        } else {
-          DecodeRows<Row24Shuffled<false>>(l, f, first, count, dst);
-        }
-        break;
-      }
-#endif
-      DecodeRows<Row24>(l, f, first, count, dst);
-      break;
-    default:
-      if (p.masked) {
-        DecodeRows<Row32Masked>(l, f, first, count, dst);
-        break;
-      }
-#if TY_BMP_SHUFFLE
-      if (ProcessorFeatures().ssse3) {
-        if (stream) {
-          DecodeRows<Row32RgbShuffled<true>>(l, f, first, count, dst);
-          EndStreaming();
-        } else {
-          DecodeRows<Row32RgbShuffled<false>>(l, f, first, count, dst);
-        }
-        break;
-      }
-#endif
-      DecodeRows<Row32Rgb>(l, f, first, count, dst);
-      break;
-  }
+  PlainDecoder(p)(p.layout, p.format, first, count, dst);
 }
 
 }  // namespace
 
 PictureReadResult ReadBmp(const uint8_t* data, size_t size) {
   Parsed parsed;
-  if (const PictureError error = Parse(data, size, parsed); error != PictureError::kNone) return RefusePicture(error);
+  if (const PictureError error = Parse(data, size, parsed); error != PictureError::kNone)
+    return RefusePicture(error);
   const Layout& layout = parsed.layout;
 
   // kMaxPicturePixels still allows half a gigabyte, more than a 32-bit process may find in one piece.
@@ -582,14 +566,17 @@ PictureError BmpBands::Open(const uint8_t* data, size_t size) {
   return error_;
 }
 
-int32_t BmpBands::Width() const { return error_ == PictureError::kNone ? static_cast<int32_t>(parts_->layout.width) : 0; }
+int32_t BmpBands::Width() const {
+  return error_ == PictureError::kNone ? static_cast<int32_t>(parts_->layout.width) : 0;
+}
 int32_t BmpBands::Height() const {
   return error_ == PictureError::kNone ? static_cast<int32_t>(parts_->layout.height) : 0;
 }
 bool BmpBands::InBands() const { return error_ == PictureError::kNone && !parts_->rle; }
 
 void BmpBands::Decode(int32_t first, int32_t count, uint32_t* dst) const {
-  if (!InBands() || first < 0 || count <= 0 || uint64_t(first) + uint64_t(count) > parts_->layout.height) return;
+  if (!InBands() || first < 0 || count <= 0 || uint64_t(first) + uint64_t(count) > parts_->layout.height)
+    return;
   DecodeBand(*parts_, static_cast<uint32_t>(first), static_cast<uint32_t>(count), dst, false);
 }
 

@@ -1,30 +1,19 @@
 #include "core/picture_error.h"
 
+#include <iterator>
 #include <utility>
 
 namespace ty {
 
 // ty-convert prints these inside its messages; scripts may match them, so the older ones never change.
+// In the order of the kinds.
+constexpr std::string_view kNames[] = {
+    "none",        "too short", "bad header",           "truncated",
+    "unsupported", "too large", "cannot open the file", "cannot read the file"};
+
 std::string_view PictureErrorName(PictureError e) {
-  switch (e) {
-    case PictureError::kNone:
-      return "none";
-    case PictureError::kTooShort:
-      return "too short";
-    case PictureError::kBadHeader:
-      return "bad header";
-    case PictureError::kTruncated:
-      return "truncated";
-    case PictureError::kUnsupported:
-      return "unsupported";
-    case PictureError::kTooLarge:
-      return "too large";
-    case PictureError::kCannotOpen:
-      return "cannot open the file";
-    case PictureError::kCannotRead:
-      return "cannot read the file";
-  }
-  return "unknown";
+  const auto index = static_cast<size_t>(e);
+  return index < std::size(kNames) ? kNames[index] : "unknown";
 }
 
 PictureReadResult RefusePicture(PictureError error, std::string detail) {
