@@ -167,6 +167,8 @@ void Row32Masked(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelF
   }
 }
 
+using RowDecoder = void (*)(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f);
+
 #if TY_BMP_SHUFFLE
 // From this size on a picture is written past the caches (see Put4). Measured on a machine with 1 MB
 // of level-2 cache per core: writing through the caches made reading and then converting a picture
@@ -195,40 +197,45 @@ inline uint32_t ToAligned(uint32_t* dst, uint32_t count) {
   return std::min(count, misaligned == 0 ? 0 : 4 - misaligned);
 }
 
-// 16 pixels (48 bytes) a step, 4 at a time: blue, green, red become red, green, blue and a zero top
-// byte. The last four are taken from a load 4 bytes earlier, so no load reaches past the 48 bytes.
+// A row decoded with byte shuffles a step of several pixels at a time; the plain decoder takes the
+// pixels before the first aligned one (when streaming) and those after the last whole step.
+template <bool kStream, RowDecoder plain, uint32_t kSourceBytes, uint32_t kStepPixels,
+          void (*step)(const uint8_t*, uint32_t*)>
+__attribute__((target("ssse3"))) void ShuffledRow(const uint8_t* src, uint32_t* dst, uint32_t count,
+                                                  const PixelFormat& f) {
+  uint32_t x = kStream ? ToAligned(dst, count) : 0;
+  plain(src, dst, x, f);
+  src += kSourceBytes * x;
+  for (; x + kStepPixels <= count; x += kStepPixels, src += kSourceBytes * kStepPixels) step(src, dst + x);
+  plain(src, dst + x, count - x, f);
+}
+
+__attribute__((target("ssse3"))) inline __m128i Shuffled(const uint8_t* src, __m128i order) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order);
+}
+
+// 16 pixels (48 bytes), 4 at a time: blue, green, red become red, green, blue and a zero top byte.
+// The last four are taken from a load 4 bytes earlier, so no load reaches past the 48 bytes.
 template <bool kStream>
-__attribute__((target("ssse3"))) void Row24Shuffled(const uint8_t* src, uint32_t* dst, uint32_t count,
-                                                    const PixelFormat& f) {
+__attribute__((target("ssse3"))) inline void Step24(const uint8_t* src, uint32_t* dst) {
   const __m128i first = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
   const __m128i last = _mm_setr_epi8(6, 5, 4, -1, 9, 8, 7, -1, 12, 11, 10, -1, 15, 14, 13, -1);
-  uint32_t x = kStream ? ToAligned(dst, count) : 0;
-  Row24(src, dst, x, f);
-  src += 3 * x;
-  for (; x + 16 <= count; x += 16, src += 48) {
-    Put4<kStream>(dst + x, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), first));
-    Put4<kStream>(dst + x + 4,
-                  _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12)), first));
-    Put4<kStream>(dst + x + 8,
-                  _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 24)), first));
-    Put4<kStream>(dst + x + 12,
-                  _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32)), last));
-  }
-  Row24(src, dst + x, count - x, f);
+  Put4<kStream>(dst, Shuffled(src, first));
+  Put4<kStream>(dst + 4, Shuffled(src + 12, first));
+  Put4<kStream>(dst + 8, Shuffled(src + 24, first));
+  Put4<kStream>(dst + 12, Shuffled(src + 32, last));
+}
+
+// 4 pixels (16 bytes): the same reordering, the fourth byte dropped.
+template <bool kStream>
+__attribute__((target("ssse3"))) inline void Step32(const uint8_t* src, uint32_t* dst) {
+  Put4<kStream>(dst, Shuffled(src, _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1)));
 }
 
 template <bool kStream>
-__attribute__((target("ssse3"))) void Row32RgbShuffled(const uint8_t* src, uint32_t* dst, uint32_t count,
-                                                       const PixelFormat& f) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-  uint32_t x = kStream ? ToAligned(dst, count) : 0;
-  Row32Rgb(src, dst, x, f);
-  src += 4 * x;
-  for (; x + 4 <= count; x += 4, src += 16) {
-    Put4<kStream>(dst + x, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
-  }
-  Row32Rgb(src, dst + x, count - x, f);
-}
+constexpr RowDecoder Row24Shuffled = ShuffledRow<kStream, Row24, 3, 16, Step24<kStream>>;
+template <bool kStream>
+constexpr RowDecoder Row32RgbShuffled = ShuffledRow<kStream, Row32Rgb, 4, 4, Step32<kStream>>;
 #endif
 
 struct Layout {
@@ -239,8 +246,6 @@ struct Layout {
   const uint8_t* array = nullptr;  // the pixel array as far as the file holds it
   size_t arrayBytes = 0;
 };
-
-using RowDecoder = void (*)(const uint8_t* src, uint32_t* dst, uint32_t count, const PixelFormat& f);
 
 // Decodes picture rows first ... first + count - 1 (top row 0) into dst, width pixels a row: every
 // whole row the file holds, then the whole pixels of a cut-short row; the rest is black. The rows are
