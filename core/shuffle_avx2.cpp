@@ -20,12 +20,8 @@ struct Lane32 {
   using Mask = uint32_t;
   static constexpr uint32_t kPixels = 32;
 
-  static Vec Zero() { return _mm256_setzero_si256(); }
-  static Vec Fill(uint8_t byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
-  static Vec ShiftRight4(Vec v) { return _mm256_srli_epi16(v, 4); }
-  static Vec AddBytes(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
-  static Vec AddSums(Vec a, Vec b) { return _mm256_add_epi64(a, b); }
-  static Vec SumBytes(Vec v) { return _mm256_sad_epu8(v, _mm256_setzero_si256()); }
+  TY_SHUFFLE_LANE_OPS(_mm256, si256)
+
   static uint32_t Total(Vec sums) { return Lane16::Total(_mm_add_epi64(Low(sums), High(sums))); }
 
   // Pixels 4k ... 4k + 3 and the four 16 pixels later in each load, so that after the unpacking the
@@ -38,13 +34,7 @@ struct Lane32 {
     const __m256i b = LoadApart(p + 1, byPlane);
     const __m256i c = LoadApart(p + 2, byPlane);
     const __m256i d = LoadApart(p + 3, byPlane);
-    const __m256i abLow = _mm256_unpacklo_epi32(a, b);
-    const __m256i cdLow = _mm256_unpacklo_epi32(c, d);
-    const __m256i abHigh = _mm256_unpackhi_epi32(a, b);
-    const __m256i cdHigh = _mm256_unpackhi_epi32(c, d);
-    red = _mm256_unpacklo_epi64(abLow, cdLow);
-    green = _mm256_unpackhi_epi64(abLow, cdLow);
-    blue = _mm256_unpacklo_epi64(abHigh, cdHigh);
+    ToPlanes(a, b, c, d, red, green, blue);
   }
   static Vec InOrder(Vec v) { return v; }
 

@@ -17,6 +17,7 @@
 #endif
 
 TY_TARGET_BEGIN("avx512bw,avx512vbmi2,popcnt")
+#include "core/shuffle_lane_ops.h"
 #include "core/shuffle_step.h"
 
 namespace ty::shuffle {
@@ -27,12 +28,8 @@ struct Lane64 {
   using Mask = uint64_t;
   static constexpr uint32_t kPixels = 64;
 
-  static Vec Zero() { return _mm512_setzero_si512(); }
-  static Vec Fill(uint8_t byte) { return _mm512_set1_epi8(static_cast<char>(byte)); }
-  static Vec ShiftRight4(Vec v) { return _mm512_srli_epi16(v, 4); }
-  static Vec AddBytes(Vec a, Vec b) { return _mm512_add_epi8(a, b); }
-  static Vec AddSums(Vec a, Vec b) { return _mm512_add_epi64(a, b); }
-  static Vec SumBytes(Vec v) { return _mm512_sad_epu8(v, _mm512_setzero_si512()); }
+  TY_SHUFFLE_LANE_OPS(_mm512, si512)
+
   static uint32_t Total(Vec sums) { return static_cast<uint32_t>(_mm512_reduce_add_epi64(sums)); }
 
   static void Load(const uint32_t* pixels, Vec& red, Vec& green, Vec& blue) {
@@ -42,13 +39,7 @@ struct Lane64 {
     const __m512i b = _mm512_shuffle_epi8(_mm512_loadu_si512(pixels + 16), byPlane);
     const __m512i c = _mm512_shuffle_epi8(_mm512_loadu_si512(pixels + 32), byPlane);
     const __m512i d = _mm512_shuffle_epi8(_mm512_loadu_si512(pixels + 48), byPlane);
-    const __m512i abLow = _mm512_unpacklo_epi32(a, b);
-    const __m512i cdLow = _mm512_unpacklo_epi32(c, d);
-    const __m512i abHigh = _mm512_unpackhi_epi32(a, b);
-    const __m512i cdHigh = _mm512_unpackhi_epi32(c, d);
-    red = _mm512_unpacklo_epi64(abLow, cdLow);
-    green = _mm512_unpackhi_epi64(abLow, cdLow);
-    blue = _mm512_unpacklo_epi64(abHigh, cdHigh);
+    ToPlanes(a, b, c, d, red, green, blue);
   }
   static Vec InOrder(Vec v) {
     return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15),

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/shuffle_lane_ops.h"
+
 namespace ty::shuffle {
 namespace {
 
@@ -41,12 +43,8 @@ struct Lane16 {
   using Mask = uint32_t;
   static constexpr uint32_t kPixels = 16;
 
-  static Vec Zero() { return _mm_setzero_si128(); }
-  static Vec Fill(uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
-  static Vec ShiftRight4(Vec v) { return _mm_srli_epi16(v, 4); }
-  static Vec AddBytes(Vec a, Vec b) { return _mm_add_epi8(a, b); }
-  static Vec AddSums(Vec a, Vec b) { return _mm_add_epi64(a, b); }
-  static Vec SumBytes(Vec v) { return _mm_sad_epu8(v, _mm_setzero_si128()); }
+  TY_SHUFFLE_LANE_OPS(_mm, si128)
+
   static uint32_t Total(Vec sums) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
            static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
@@ -60,13 +58,7 @@ struct Lane16 {
     const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(p + 1), byPlane);
     const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(p + 2), byPlane);
     const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(p + 3), byPlane);
-    const __m128i abLow = _mm_unpacklo_epi32(a, b);
-    const __m128i cdLow = _mm_unpacklo_epi32(c, d);
-    const __m128i abHigh = _mm_unpackhi_epi32(a, b);
-    const __m128i cdHigh = _mm_unpackhi_epi32(c, d);
-    red = _mm_unpacklo_epi64(abLow, cdLow);
-    green = _mm_unpackhi_epi64(abLow, cdLow);
-    blue = _mm_unpacklo_epi64(abHigh, cdHigh);
+    ToPlanes(a, b, c, d, red, green, blue);
   }
   static Vec InOrder(Vec v) { return v; }
 
