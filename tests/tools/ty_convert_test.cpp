@@ -246,6 +246,7 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
       {{"--jobs=two", "a.bmp"}, 2, "", "not 'two'"},
       {{"--help"}, 0, "Usage: ty-convert", ""},
       {{"--help"}, 0, "-j, --jobs N", ""},
+      {{"--help"}, 0, "A value may also be attached: -sFILE, -oPATH, -jN", ""},
       {{"--version"}, 0, "ty-convert 1.5.7.15", ""},
       {{"--settings", "/no/such/TY.ini", "a.bmp"}, 1, "", "cannot read the settings"},
   };

@@ -39,6 +39,8 @@ constexpr char kUsage[] =
     "      --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
+    "A value may also be attached: -sFILE, -oPATH, -jN, --settings=FILE, --encoding=utf-8.\n"
+    "\n"
     "With one picture and no -o the text goes to standard output; with several pictures each\n"
     "text goes next to its picture as NAME.txt. The text is the program's saved text file:\n"
     "bytes of code page 1251, rows joined by CR LF, a final CR LF.\n"
