@@ -51,8 +51,11 @@ class TyConvert : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Outcome Run(const std::vector<std::string>& args) {
-    std::string command = Quoted(TY_CONVERT_EXE);
+  // With `input`, the tool's standard input is that file, piped through cat as another program
+  // would pipe it.
+  Outcome Run(const std::vector<std::string>& args, const fs::path& input = fs::path()) {
+    std::string command = input.empty() ? "" : "cat " + Quoted(input.string()) + " | ";
+    command += Quoted(TY_CONVERT_EXE);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " >" + Quoted((dir_ / "stdout").string()) + " 2>" + Quoted((dir_ / "stderr").string());
     Outcome o;
@@ -247,6 +250,8 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
       {{"--help"}, 0, "Usage: ty-convert", ""},
       {{"--help"}, 0, "-j, --jobs N", ""},
       {{"--help"}, 0, "A value may also be attached: -sFILE, -oPATH, -jN", ""},
+      {{"--help"}, 0, "-o - writes the one picture's text to standard output", ""},
+      {{"--help"}, 0, "as the only picture: read it (BMP or PNG) from standard input", ""},
       {{"--version"}, 0, "ty-convert 1.5.7.15", ""},
       {{"--settings", "/no/such/TY.ini", "a.bmp"}, 1, "", "cannot read the settings"},
   };
@@ -349,23 +354,155 @@ TEST_F(TyConvert, JobsGiveWhatOnePictureAtATimeGives) {
   EXPECT_EQ(listedMany.err, listedOne.err);
 }
 
-// Pictures whose texts go to one file leave it as one picture at a time does: with the text of
-// the last of them, even when an earlier one takes longer to convert.
-TEST_F(TyConvert, JobsLeaveASharedOutputAsOneAtATimeDoes) {
+// Pictures whose texts would go to one file are refused before anything is converted, whether
+// their names differ only in the folder or in the extension, and whatever the number of jobs: the
+// text of one of them would be lost.
+TEST_F(TyConvert, PicturesSharingATextFileAreRefusedAndNothingIsWritten) {
   fs::create_directories(dir_ / "a");
   fs::create_directories(dir_ / "b");
   fs::create_directories(dir_ / "out");
-  std::vector<std::string> args = {"-j", "4", "-o", (dir_ / "out").string()};
+  std::vector<std::string> pictures;
   for (int k = 0; k < 6; ++k) {
     const std::string name = "p" + std::to_string(k) + ".bmp";
-    args.push_back(Picture("a/" + name, MakeImage(900, 600, std::vector<uint32_t>(900 * 600, kBlack))).string());
-    args.push_back(Picture("b/" + name, MakeImage(k + 1, 1, std::vector<uint32_t>(k + 1, kWhite))).string());
+    pictures.push_back(
+        Picture("a/" + name, MakeImage(900, 600, std::vector<uint32_t>(900 * 600, kBlack))).string());
+    pictures.push_back(
+        Picture("b/" + name, MakeImage(k + 1, 1, std::vector<uint32_t>(k + 1, kWhite))).string());
   }
-  const Outcome o = Run(args);
-  EXPECT_EQ(o.status, 0) << o.err;
-  for (int k = 0; k < 6; ++k) {
-    EXPECT_EQ(ReadAll(dir_ / "out" / ("p" + std::to_string(k) + ".txt")), std::string(k + 1, '_') + "\r\n");
+  const fs::path png = dir_ / "a" / "p0.png";
+  fs::copy_file(std::string(TY_TEST_DATA_DIR) + "/png/palette4.png", png);
+  const fs::path text = dir_ / "a" / "q.txt";  // a BMP picture whose name ends with .txt
+  Picture("a/q.txt", MakeImage(1, 1, {kBlack}));
+  const fs::path q = Picture("a/q.bmp", MakeImage(1, 1, {kWhite}));
+  const std::string a0 = (dir_ / "a" / "p0.bmp").string(), b0 = (dir_ / "b" / "p0.bmp").string();
+  const std::string out = (dir_ / "out").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  std::vector<std::string> folders = {"-j", "4", "-o", out};
+  folders.insert(folders.end(), pictures.begin(), pictures.end());
+  std::vector<std::string> oneJob = folders;
+  oneJob[1] = "1";
+  const std::string intoOut =
+      " would both be written to " + (dir_ / "out" / "p0.txt").string() + ": nothing converted";
+  const std::vector<Case> cases = {
+      {folders, a0 + " and " + b0 + intoOut},
+      {oneJob, a0 + " and " + b0 + intoOut},
+      {{"-o", out, b0, png.string()}, b0 + " and " + png.string() + intoOut},
+      {{a0, png.string()},
+       a0 + " and " + png.string() + " would both be written to " + (dir_ / "a" / "p0.txt").string() +
+           ": nothing converted"},
+      {{"-j", "2", q.string(), text.string()},
+       q.string() + " and " + text.string() + " would both be written to " + text.string() +
+           ": nothing converted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "ty-convert: " + c.message + "\nTry 'ty-convert --help' for more information.\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+    EXPECT_FALSE(fs::exists(dir_ / "a" / "p0.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "b" / "p0.txt"));
+    EXPECT_EQ(ReadAll(text).substr(0, 2), "BM") << "the picture a/q.txt was written over";
   }
+  // A text that goes over its own picture shares its file with no other picture.
+  const Outcome overItself = Run({"-j", "2", text.string(), b0});
+  EXPECT_EQ(overItself.status, 0) << overItself.err;
+  EXPECT_EQ(ReadAll(text), "\xA7\r\n");
+  EXPECT_EQ(ReadAll(dir_ / "b" / "p0.txt"), "_\r\n");
+}
+
+// "-" is the picture piped in and, after -o, the text piped out: the same bytes and listings as
+// the picture's file gives, BMP or PNG; a message names it "standard input".
+TEST_F(TyConvert, StandardInputAndOutputAreThePictureAndItsText) {
+  WriteAll(dir_ / "TY.ini",
+           "[COLORS]\r\nColors_Numb=1\r\nColor[1].Color=0\r\nColor[1].Symbol=#\r\n"
+           "[IMAGERAR]\r\nRar=1\r\nHor=1\r\nHor_Numb=0\r\nVer=0\r\nVer_Numb=0\r\n");
+  const std::string ini = (dir_ / "TY.ini").string();
+  const fs::path bmp = Picture("p.bmp", MakeImage(4, 3,
+                                                  {kBlack, kBlack, kWhite, kRed, kWhite, kWhite, kBlack,
+                                                   kBlack, kRed, kRed, kBlack, kWhite}));
+  for (const fs::path& picture : {bmp, fs::path(std::string(TY_TEST_DATA_DIR) + "/png/palette4.png")}) {
+    SCOPED_TRACE(picture.string());
+    const Outcome fromFile = Run({"-s", ini, picture.string()});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    ASSERT_FALSE(fromFile.out.empty());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-s", ini, "-"},
+                                                 {"-s", ini, "-o", "-", "-"},
+                                                 {"-s", ini, "--output=-", "--", "-"}}) {
+      const Outcome piped = Run(args, picture);
+      EXPECT_EQ(piped.status, 0) << piped.err;
+      EXPECT_EQ(piped.out, fromFile.out);
+      EXPECT_EQ(piped.err, "");
+    }
+    const Outcome toStandardOutput = Run({"-s", ini, "-o", "-", picture.string()});
+    EXPECT_EQ(toStandardOutput.status, 0) << toStandardOutput.err;
+    EXPECT_EQ(toStandardOutput.out, fromFile.out);
+    EXPECT_FALSE(fs::exists("-")) << "a file named - was written";
+
+    ASSERT_EQ(Run({"-s", ini, "-o", (dir_ / "piped.txt").string(), "-"}, picture).status, 0);
+    EXPECT_EQ(ReadAll(dir_ / "piped.txt"), fromFile.out);
+
+    const Outcome listedFile = Run({"-s", ini, "--list-colors", picture.string()});
+    const Outcome listedPiped = Run({"-s", ini, "--list-colors", "-"}, picture);
+    EXPECT_EQ(listedPiped.status, 0) << listedPiped.err;
+    EXPECT_EQ(listedPiped.out, "standard input" + listedFile.out.substr(picture.string().size()));
+
+    const Outcome madeFromFile = Run({"--make-settings", picture.string()});
+    const Outcome madeFromPipe = Run({"--make-settings", "-o", "-", "-"}, picture);
+    EXPECT_EQ(madeFromPipe.status, 0) << madeFromPipe.err;
+    EXPECT_EQ(madeFromPipe.out, madeFromFile.out);
+  }
+  WriteAll(dir_ / "junk", "neither a bitmap nor a PNG");
+  const Outcome junk = Run({"-"}, dir_ / "junk");
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_EQ(junk.err.rfind("ty-convert: standard input: not a ", 0), 0u) << junk.err;
+  EXPECT_EQ(junk.out, "");
+}
+
+TEST_F(TyConvert, StandardStreamsGoWithOnePictureOnly) {
+  const std::string a = Picture("a.bmp", MakeImage(1, 1, {kBlack})).string();
+  const std::string b = Picture("b.bmp", MakeImage(1, 1, {kWhite})).string();
+  fs::create_directories(dir_ / "out");
+  struct Case {
+    std::vector<std::string> args;
+    std::string inErr;
+  };
+  const std::vector<Case> cases = {
+      {{"-", a}, "the picture - (standard input) goes alone"},
+      {{a, "-"}, "the picture - (standard input) goes alone"},
+      {{"--make-settings", a, "-"}, "the picture - (standard input) goes alone"},
+      {{"-o", "-", a, b}, "with several pictures, -o - (standard output) cannot take their texts"},
+      {{"-o", (dir_ / "out").string(), "-"},
+       "the picture - (standard input) has no name for a text in a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inErr);
+    const Outcome o = Run(c.args, a);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("ty-convert: " + c.inErr), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+  EXPECT_FALSE(fs::exists(dir_ / "a.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
+}
+
+// A reader that stops early (head) ends the tool quietly, as it ends any filter: by SIGPIPE, with
+// no message.
+TEST_F(TyConvert, AReaderThatStopsEarlyEndsTheToolQuietly) {
+  const fs::path big = Picture("big.bmp", MakeImage(1200, 800, std::vector<uint32_t>(1200 * 800, kBlack)));
+  const std::string command = "{ " + Quoted(TY_CONVERT_EXE) + " " + Quoted(big.string()) + " 2>" +
+                              Quoted((dir_ / "stderr").string()) + "; echo $? >" +
+                              Quoted((dir_ / "status").string()) + "; } | head -c 10 >" +
+                              Quoted((dir_ / "stdout").string());
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadAll(dir_ / "status"), "141\n");  // 128 + SIGPIPE
+  EXPECT_EQ(ReadAll(dir_ / "stderr"), "");
+  EXPECT_EQ(ReadAll(dir_ / "stdout"), std::string(10, '\xA7'));
 }
 
 // ---- From a pixel editor to text: PNG pictures, a TY.ini made from them, UTF-8 text ----

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -54,34 +55,52 @@ fs::path::string_type FileKey(const fs::path& path, const fs::path& current) {
   return key;
 }
 
+// The key of each picture's text file, in the order of the pictures.
+std::vector<fs::path::string_type> TargetKeys(const Batch& batch, const fs::path& current) {
+  std::vector<fs::path::string_type> keys;
+  keys.reserve(batch.options.pictures.size());
+  for (const fs::path& picture : batch.options.pictures) keys.push_back(FileKey(TargetOf(batch, picture), current));
+  return keys;
+}
+
+// Two pictures whose texts would go to one file, as the message that refuses them; nothing when
+// every text has a file of its own. One of the texts would be lost without a word otherwise.
+std::optional<std::string> SharedTarget(const Batch& batch) {
+  const std::vector<fs::path>& pictures = batch.options.pictures;
+  if (batch.options.listColors || pictures.size() < 2) return std::nullopt;
+  std::error_code ec;
+  const std::vector<fs::path::string_type> keys = TargetKeys(batch, fs::current_path(ec));
+  std::map<fs::path::string_type, size_t> pictureOfTarget;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const auto [found, added] = pictureOfTarget.emplace(keys[i], i);
+    if (added) continue;
+    return DisplayName(pictures[found->second]) + " and " + DisplayName(pictures[i]) +
+           " would both be written to " + DisplayName(TargetOf(batch, pictures[i])) + ": nothing converted";
+  }
+  return std::nullopt;
+}
+
 // The pictures in units of work that are done one after the other, each unit by one worker in
-// the order of its pictures. Pictures whose texts go to one file form one unit, so that the file
-// ends up as one picture at a time leaves it (the last text that could be written). A text that
-// would go over one of the pictures makes the whole batch one unit: then the order of everything
-// matters.
+// the order of its pictures. Every text has a file of its own (SharedTarget), but a picture's text
+// can still go over the picture itself (a.txt converted beside itself): then the whole batch is one
+// unit, as nothing else must read a file while it is replaced.
 std::vector<std::vector<size_t>> UnitsOfWork(const Batch& batch) {
   const std::vector<fs::path>& pictures = batch.options.pictures;
   std::vector<std::vector<size_t>> units;
-  if (batch.options.listColors) {
-    for (size_t i = 0; i < pictures.size(); ++i) units.push_back({i});
-    return units;
-  }
-  std::map<fs::path::string_type, size_t> unitOfTarget;
-  std::set<fs::path::string_type> pictureKeys;
-  std::error_code ec;
-  const fs::path current = fs::current_path(ec);
-  for (const fs::path& picture : pictures) pictureKeys.insert(FileKey(picture, current));
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    const fs::path::string_type target = FileKey(TargetOf(batch, pictures[i]), current);
-    if (pictureKeys.count(target) != 0) {
-      units.assign(1, std::vector<size_t>(pictures.size()));
-      for (size_t k = 0; k < pictures.size(); ++k) units[0][k] = k;
-      return units;
+  if (!batch.options.listColors) {
+    std::error_code ec;
+    const fs::path current = fs::current_path(ec);
+    std::set<fs::path::string_type> pictureKeys;
+    for (const fs::path& picture : pictures) pictureKeys.insert(FileKey(picture, current));
+    for (const fs::path::string_type& target : TargetKeys(batch, current)) {
+      if (pictureKeys.count(target) != 0) {
+        units.assign(1, std::vector<size_t>(pictures.size()));
+        for (size_t k = 0; k < pictures.size(); ++k) units[0][k] = k;
+        return units;
+      }
     }
-    const auto [found, added] = unitOfTarget.emplace(target, units.size());
-    if (added) units.emplace_back();
-    units[found->second].push_back(i);
   }
+  for (size_t i = 0; i < pictures.size(); ++i) units.push_back({i});
   return units;
 }
 
@@ -98,7 +117,7 @@ bool ProcessAll(const Batch& batch, unsigned jobs) {
     try {
       ProcessPicture(batch, pictures[i], report);
     } catch (const std::exception& e) {  // no memory for the text, mostly
-      report.Fail(DisplayName(pictures[i]) + ": cannot convert: " + e.what());
+      report.Fail(DisplayName(NamedInMessages(pictures[i])) + ": cannot convert: " + e.what());
     }
     reports.Deliver(i, std::move(report));
   };
@@ -148,12 +167,19 @@ int ConvertPictures(const Options& options) {
   if (!options.listColors && options.pictures.size() > 1 && options.output && !outputIsFolder) {
     return UsageError("with several pictures, -o must name an existing folder");
   }
+  if (!options.listColors && options.pictures.size() > 1 && options.outputToStandard) {
+    return UsageError("with several pictures, -o - (standard output) cannot take their texts");
+  }
+  if (!options.listColors && outputIsFolder && IsStandardStream(options.pictures.front())) {
+    return UsageError("the picture - (standard input) has no name for a text in a folder: -o names a file");
+  }
+  const Batch batch{options, settings, outputIsFolder};
+  if (const std::optional<std::string> shared = SharedTarget(batch)) return UsageError(*shared);
   if (!options.listColors && CompressionMisconfigured(settings.compression)) {
     Error("the settings switch shrinking on without a direction (neither horizontal nor vertical): "
           "nothing converted");
     return 1;
   }
-  const Batch batch{options, settings, outputIsFolder};
   return ProcessAll(batch, options.jobs != 0 ? options.jobs : DefaultJobs()) ? 0 : 1;
 }
 

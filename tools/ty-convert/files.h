@@ -29,6 +29,8 @@ class FileBytes {
 
   // False with a reason ("No such file or directory", "is a folder", ...).
   bool Open(const std::filesystem::path& path, std::string& reason);
+  // Standard input read to its end, whatever it is (a pipe mostly); false with a reason.
+  bool OpenStandardInput(std::string& reason);
   // Gives the bytes back early (the destructor does it otherwise).
   void Close() {
 #ifdef _WIN32
@@ -43,6 +45,13 @@ class FileBytes {
   size_t size() const { return size_; }
 
  private:
+  // Reads what is left of an open file (a descriptor on Linux, a HANDLE on Windows) into buffer_.
+#ifdef _WIN32
+  bool ReadRest(void* file, std::string& reason);
+#else
+  bool ReadRest(int fd, std::string& reason);
+#endif
+
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;  // the bytes read

@@ -80,6 +80,17 @@ bool FileBytes::Open(const fs::path& path, std::string& reason) {
     size_ = got;
     return true;
   }
+  const bool done = ReadRest(fd, reason);
+  close(fd);
+  return done;
+}
+
+bool FileBytes::OpenStandardInput(std::string& reason) {
+  Close();
+  return ReadRest(STDIN_FILENO, reason);
+}
+
+bool FileBytes::ReadRest(int fd, std::string& reason) {
   auto readChunk = [fd](uint8_t* into, size_t room) -> long long {
     for (;;) {
       const ssize_t got = read(fd, into, room);
@@ -90,7 +101,6 @@ bool FileBytes::Open(const fs::path& path, std::string& reason) {
   const bool done = ReadToEnd(readChunk, buffer_, size_, outOfMemory);
   if (!done) reason = SystemReason(outOfMemory ? ENOMEM : errno);
   data_ = buffer_ ? buffer_.get() : kNoBytes;
-  close(fd);
   return done;
 }
 

@@ -69,18 +69,33 @@ bool FileBytes::Open(const fs::path& path, std::string& reason) {
       }
     }
   }
-  if (!done) {  // not a file on a disk, or one Windows does not map: read
-    auto readChunk = [file](uint8_t* into, size_t room) -> long long {
-      DWORD got = 0;
-      const DWORD ask = static_cast<DWORD>(room < (1u << 30) ? room : (1u << 30));
-      if (ReadFile(file, into, ask, &got, nullptr)) return got;
-      return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
-    };
-    bool outOfMemory = false;
-    done = ReadToEnd(readChunk, buffer_, size_, outOfMemory);
-    if (!done) reason = WindowsReason(outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : GetLastError());
-    data_ = buffer_ ? buffer_.get() : kNoBytes;
+  if (!done) done = ReadRest(file, reason);  // not a file on a disk, or one Windows does not map: read
+  return done;
+}
+
+bool FileBytes::OpenStandardInput(std::string& reason) {
+  Close();
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+    reason = WindowsReason(input == nullptr ? ERROR_INVALID_HANDLE : GetLastError());
+    data_ = kNoBytes;
+    return false;
   }
+  // Read, never mapped: a file given as standard input may have been read from already.
+  return ReadRest(input, reason);
+}
+
+bool FileBytes::ReadRest(void* file, std::string& reason) {
+  auto readChunk = [file](uint8_t* into, size_t room) -> long long {
+    DWORD got = 0;
+    const DWORD ask = static_cast<DWORD>(room < (1u << 30) ? room : (1u << 30));
+    if (ReadFile(file, into, ask, &got, nullptr)) return got;
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  };
+  bool outOfMemory = false;
+  const bool done = ReadToEnd(readChunk, buffer_, size_, outOfMemory);
+  if (!done) reason = WindowsReason(outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : GetLastError());
+  data_ = buffer_ ? buffer_.get() : kNoBytes;
   return done;
 }
 

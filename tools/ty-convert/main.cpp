@@ -28,8 +28,9 @@ int Run(const std::vector<std::filesystem::path>& args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  // The text is bytes; the console must not turn LF into CR LF.
+  // The text and a picture piped in are bytes; the console must not turn LF into CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
   std::vector<std::filesystem::path> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return Run(args);

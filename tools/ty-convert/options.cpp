@@ -1,5 +1,6 @@
 #include "tools/ty-convert/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,13 +17,17 @@ constexpr char kVersion[] = TY_VERSION_TEXT;
 
 constexpr char kUsage[] =
     "Usage: ty-convert [OPTION]... PICTURE...\n"
+    "       ty-convert [OPTION]... - < PICTURE > TEXT\n"
     "       ty-convert --make-settings [--symbols CHARS] [-s TY.ini] [-o OUT.ini] PICTURE...\n"
     "Turn BMP and PNG pictures into text with the palette, colour count and compression of TY.ini.\n"
     "\n"
     "  -s, --settings FILE  read the settings from FILE (default: TY.ini beside ty-convert,\n"
     "                       or the built-in defaults when there is none)\n"
     "  -o, --output PATH    with one picture: write the text to the file PATH;\n"
-    "                       with several: write NAME.txt files into the folder PATH\n"
+    "                       with several: write NAME.txt files into the folder PATH;\n"
+    "                       -o - writes the one picture's text to standard output;\n"
+    "                       pictures whose texts would go to one file are refused\n"
+    "  -                    as the only picture: read it (BMP or PNG) from standard input\n"
     "  -j, --jobs N         convert up to N pictures at the same time (default: the number\n"
     "                       of processors); the files, messages and exit status are the\n"
     "                       same as with -j 1, messages in the order of the pictures\n"
@@ -60,6 +65,16 @@ bool Keep(Options& options, const fs::path& value) {
 template <bool Options::*kFlag>
 bool SwitchOn(Options& options, const fs::path&) {
   options.*kFlag = true;
+  return true;
+}
+
+bool SetOutput(Options& options, const fs::path& value) {
+  options.outputToStandard = IsStandardStream(value);
+  if (options.outputToStandard) {
+    options.output.reset();  // what writes its text to standard output without -o writes there
+  } else {
+    options.output = value;
+  }
   return true;
 }
 
@@ -108,7 +123,7 @@ struct OptionSpec {
 // Every option of the command line; a new one is a line here.
 const OptionSpec kOptions[] = {
     {'s', "settings", "a file", nullptr, Keep<&Options::settings>},
-    {'o', "output", "a path", nullptr, Keep<&Options::output>},
+    {'o', "output", "a path", nullptr, SetOutput},
     {'j', "jobs", "a number of pictures", "a number of pictures from 1 to 9999", SetJobs},
     {'\0', "list-colors", nullptr, nullptr, SwitchOn<&Options::listColors>},
     {'\0', "encoding", "ansi or utf-8", "ansi or utf-8", SetEncoding},
@@ -146,6 +161,8 @@ const OptionSpec* Find(const fs::path& arg, std::optional<fs::path>& attached) {
 
 }  // namespace
 
+bool IsStandardStream(const fs::path& path) { return path.native().size() == 1 && path.native()[0] == '-'; }
+
 std::optional<int> ParseArguments(const std::vector<fs::path>& args, Options& options) {
   bool onlyPictures = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -171,6 +188,10 @@ std::optional<int> ParseArguments(const std::vector<fs::path>& args, Options& op
     if (spec->endsRun) return 0;
   }
   if (options.pictures.empty()) return UsageError("no picture given");
+  if (options.pictures.size() > 1 &&
+      std::any_of(options.pictures.begin(), options.pictures.end(), IsStandardStream)) {
+    return UsageError("the picture - (standard input) goes alone");
+  }
   if (options.symbols && !options.makeSettings) return UsageError("--symbols goes with --make-settings");
   return std::nullopt;
 }

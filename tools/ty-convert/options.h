@@ -9,14 +9,18 @@ namespace ty::tool {
 
 struct Options {
   std::optional<std::filesystem::path> settings;  // -s
-  std::optional<std::filesystem::path> output;    // -o
+  std::optional<std::filesystem::path> output;    // -o, unless it is "-"
   std::optional<std::filesystem::path> symbols;   // --symbols, as given
   bool listColors = false;
   bool makeSettings = false;
-  bool utf8 = false;  // --encoding utf-8
-  unsigned jobs = 0;  // 0: one per processor
+  bool utf8 = false;              // --encoding utf-8
+  bool outputToStandard = false;  // -o -
+  unsigned jobs = 0;              // 0: one per processor
   std::vector<std::filesystem::path> pictures;
 };
+
+// "-" as a picture: standard input; as -o: standard output.
+bool IsStandardStream(const std::filesystem::path& path);
 
 // Reads the arguments into options. The exit status when the run ends here: a usage error, or
 // --help or --version shown; nothing to go on.

@@ -19,8 +19,8 @@ namespace {
 
 bool OpenPicture(const fs::path& path, FileBytes& bytes, PictureReport& report) {
   std::string reason;
-  if (bytes.Open(path, reason)) return true;
-  report.Fail(DisplayName(path) + ": cannot open: " + reason);
+  if (IsStandardStream(path) ? bytes.OpenStandardInput(reason) : bytes.Open(path, reason)) return true;
+  report.Fail(DisplayName(NamedInMessages(path)) + ": cannot open: " + reason);
   return false;
 }
 
@@ -54,9 +54,13 @@ bool DecodePicture(const fs::path& path, const FileBytes& bytes, Image& picture,
 
 }  // namespace
 
+fs::path NamedInMessages(const fs::path& path) {
+  return IsStandardStream(path) ? fs::path("standard input") : path;
+}
+
 bool ReadPicture(const fs::path& path, Image& picture, PictureReport& report) {
   FileBytes bytes;
-  return OpenPicture(path, bytes, report) && DecodePicture(path, bytes, picture, report);
+  return OpenPicture(path, bytes, report) && DecodePicture(NamedInMessages(path), bytes, picture, report);
 }
 
 void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& report) {
@@ -64,20 +68,21 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
   {
     FileBytes file;
     if (!OpenPicture(path, file, report)) return;
+    const fs::path named = NamedInMessages(path);
     if (batch.options.listColors) {
       Image picture;
-      if (DecodePicture(path, file, picture, report)) {
-        ListColors(path, picture, batch.settings, batch.options.utf8, report.out);
+      if (DecodePicture(named, file, picture, report)) {
+        ListColors(named, picture, batch.settings, batch.options.utf8, report.out);
       }
       return;
     }
     // The conversion reads the picture in bands where it can (a BMP picture is converted as it is
     // decoded), otherwise whole.
-    const std::unique_ptr<PictureSource> source = OpenSource(path, file, report);
+    const std::unique_ptr<PictureSource> source = OpenSource(named, file, report);
     if (!source) return;
     const PictureError error = ConvertToSavedText(batch.settings, *source, bytes);
     if (error != PictureError::kNone) {
-      FailUnread(path, file, error, report);
+      FailUnread(named, file, error, report);
       return;
     }
   }  // the picture's memory goes back before the text is written

@@ -9,6 +9,9 @@
 
 namespace ty::tool {
 
+// The picture as messages name it ("-" is read from standard input, which has no file name).
+std::filesystem::path NamedInMessages(const std::filesystem::path& path);
+
 // One picture from its file to its text file (or standard output, or its listing).
 void ProcessPicture(const Batch& batch, const std::filesystem::path& path, PictureReport& report);
 
