@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/win/driver.h"
@@ -31,6 +33,73 @@ int RunTyConvert(const std::wstring& arguments) {
   if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
   return static_cast<int>(code);
+}
+
+struct PipedRun {
+  DWORD code = STILL_ACTIVE;  // still running after a minute: ended by the test
+  std::string out;
+};
+
+// Runs ty-convert.exe with `input` written into its standard input through a pipe and its standard
+// output read through another, its standard error into errorFile. A reader that stops early:
+// after `keep` bytes the test closes its end of the output pipe.
+PipedRun RunTyConvertPiped(const std::wstring& arguments, const std::string& input, const std::wstring& errorFile,
+                           size_t keep = std::string::npos) {
+  PipedRun run;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
+  if (!CreatePipe(&inRead, &inWrite, &inherited, 0)) return run;
+  if (!CreatePipe(&outRead, &outWrite, &inherited, 0)) {
+    CloseHandle(inRead);
+    CloseHandle(inWrite);
+    return run;
+  }
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE error = CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring exe = ExeFolder() + L"ty-convert.exe";
+  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdOutput = outWrite;
+  si.hStdError = error;
+  PROCESS_INFORMATION pi{};
+  const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, nullptr, &si, &pi);
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
+  std::thread writer([&] {
+    for (size_t done = 0; started && done < input.size();) {
+      DWORD wrote = 0;
+      const DWORD ask = static_cast<DWORD>(std::min<size_t>(input.size() - done, 1 << 16));
+      if (!WriteFile(inWrite, input.data() + done, ask, &wrote, nullptr)) break;
+      done += wrote;
+    }
+    CloseHandle(inWrite);
+  });
+  for (char chunk[4096]; started && run.out.size() < keep;) {
+    DWORD got = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(sizeof chunk, keep - run.out.size()));
+    if (!ReadFile(outRead, chunk, ask, &got, nullptr) || got == 0) break;
+    run.out.append(chunk, got);
+  }
+  CloseHandle(outRead);
+  if (started) {
+    CloseHandle(pi.hThread);
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(pi.hProcess, &run.code);
+    } else {
+      TerminateProcess(pi.hProcess, 1);
+      run.code = STILL_ACTIVE;
+    }
+    CloseHandle(pi.hProcess);
+  }
+  writer.join();
+  return run;
 }
 
 // A palette of five entries over the quadrant picture's colours: a space (which the file keeps
@@ -155,6 +224,55 @@ TEST(BatchTool, AnOutputIsReplacedWholeOrLeftAsItWas) {
   HANDLE find = FindFirstFileW(folder.File(L"~ty*.tmp").c_str(), &found);
   EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "a temporary file was left behind";
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+// A picture piped in and its text piped out are the bytes the files give, for BMP and PNG pictures
+// alike (a PNG's signature holds CR LF and the byte 1A, which a text-mode read would change).
+TEST(BatchTool, APicturePipedInGivesItsTextPipedOutByteForByte) {
+  TempFolder folder;
+  const std::string settings = HandMadeSettings();
+  ASSERT_TRUE(WriteWholeFile(folder.File(L"TY.ini"), std::vector<uint8_t>(settings.begin(), settings.end())));
+  const std::wstring settingsArg = L"-s \"" + folder.File(L"TY.ini") + L"\" ";
+  const std::wstring quadrants = WriteQuadrantPicture(folder, 37, 22);
+  ASSERT_FALSE(quadrants.empty());
+  for (const std::wstring& picture :
+       {quadrants, TestDataFile(L"png\\palette4.png"), TestDataFile(L"png\\rgb16-interlaced.png")}) {
+    SCOPED_TRACE(std::string(picture.begin(), picture.end()));
+    const std::wstring file = folder.File(L"from-file.txt");
+    ASSERT_EQ(RunTyConvert(settingsArg + L"-o \"" + file + L"\" \"" + picture + L"\""), 0);
+    const std::string expected = FileText(file);
+    ASSERT_GT(expected.size(), 4u);
+    const std::string bytes = FileText(picture);
+    ASSERT_FALSE(bytes.empty());
+    for (const std::wstring& arguments : {settingsArg + L"-", settingsArg + L"-o - -"}) {
+      const PipedRun piped = RunTyConvertPiped(arguments, bytes, folder.File(L"err.txt"));
+      EXPECT_EQ(piped.code, 0u) << FileText(folder.File(L"err.txt"));
+      EXPECT_EQ(piped.out, expected) << TextDifference(piped.out, expected);
+      EXPECT_EQ(FileText(folder.File(L"err.txt")), "");
+    }
+    const PipedRun named = RunTyConvertPiped(settingsArg + L"-o - \"" + picture + L"\"", "", folder.File(L"err.txt"));
+    EXPECT_EQ(named.code, 0u);
+    EXPECT_EQ(named.out, expected) << TextDifference(named.out, expected);
+  }
+}
+
+// A reader that stops early (as `| head -c 10` does) ends ty-convert.exe: no hanging, no crash.
+// Windows has no SIGPIPE: the write fails and ty-convert says so on standard error (a text-mode
+// stream: CR LF), status 1.
+TEST(BatchTool, AReaderThatStopsEarlyEndsTyConvert) {
+  TempFolder folder;
+  const std::string settings = HandMadeSettings();
+  ASSERT_TRUE(WriteWholeFile(folder.File(L"TY.ini"), std::vector<uint8_t>(settings.begin(), settings.end())));
+  const std::wstring picture = WriteQuadrantPicture(folder, 1600, 1200);  // a text of about 480 KB
+  ASSERT_FALSE(picture.empty());
+  const std::wstring arguments = L"-s \"" + folder.File(L"TY.ini") + L"\" \"" + picture + L"\"";
+  const PipedRun whole = RunTyConvertPiped(arguments, "", folder.File(L"err.txt"));
+  ASSERT_EQ(whole.code, 0u);
+  ASSERT_GT(whole.out.size(), 400000u);
+  const PipedRun cut = RunTyConvertPiped(arguments, "", folder.File(L"err.txt"), 10);
+  EXPECT_EQ(cut.out, whole.out.substr(0, 10));
+  EXPECT_EQ(cut.code, 1u) << "still running, or ended by a crash";
+  EXPECT_EQ(FileText(folder.File(L"err.txt")), "ty-convert: cannot write to standard output\r\n");
 }
 
 }  // namespace
