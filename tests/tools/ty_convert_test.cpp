@@ -408,6 +408,12 @@ TEST_F(TyConvert, PicturesSharingATextFileAreRefusedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(dir_ / "b" / "p0.txt"));
     EXPECT_EQ(ReadAll(text).substr(0, 2), "BM") << "the picture a/q.txt was written over";
   }
+  // Linux tells names apart by their case: Q.bmp's text is a file of its own.
+  const fs::path upper = Picture("a/Q.bmp", MakeImage(1, 1, {kBlack}));
+  const Outcome cased = Run({"-o", out, q.string(), upper.string()});
+  EXPECT_EQ(cased.status, 0) << cased.err;
+  EXPECT_EQ(ReadAll(dir_ / "out" / "q.txt"), "_\r\n");
+  EXPECT_EQ(ReadAll(dir_ / "out" / "Q.txt"), "\xA7\r\n");
   // A text that goes over its own picture shares its file with no other picture.
   const Outcome overItself = Run({"-j", "2", text.string(), b0});
   EXPECT_EQ(overItself.status, 0) << overItself.err;

@@ -256,6 +256,27 @@ TEST(BatchTool, APicturePipedInGivesItsTextPipedOutByteForByte) {
   }
 }
 
+// Names that differ only in case are one file on Windows: two pictures whose texts would go to
+// one file so named are refused before anything is written (exit status 2), both named.
+TEST(BatchTool, PicturesWhoseTextsDifferOnlyInCaseAreRefused) {
+  TempFolder folder;
+  ASSERT_TRUE(CreateDirectoryW(folder.File(L"sub").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(folder.File(L"out").c_str(), nullptr));
+  const std::wstring upper = WriteQuadrantPicture(folder, 8, 6);
+  const std::wstring first = folder.File(L"Map.bmp");
+  const std::wstring second = folder.File(L"sub\\map.BMP");
+  ASSERT_TRUE(MoveFileW(upper.c_str(), first.c_str()));
+  ASSERT_TRUE(CopyFileW(first.c_str(), second.c_str(), TRUE));
+  const PipedRun run = RunTyConvertPiped(L"-o \"" + folder.File(L"out") + L"\" \"" + first + L"\" \"" + second + L"\"",
+                                         "", folder.File(L"err.txt"));
+  EXPECT_EQ(run.code, 2u);
+  const std::string error = FileText(folder.File(L"err.txt"));
+  EXPECT_NE(error.find("Map.bmp and "), std::string::npos) << error;
+  EXPECT_NE(error.find("map.BMP would both be written to "), std::string::npos) << error;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(FolderNames(folder.File(L"out\\")).empty()) << NamesText(FolderNames(folder.File(L"out\\")));
+}
+
 // A reader that stops early (as `| head -c 10` does) ends ty-convert.exe: no hanging, no crash.
 // Windows has no SIGPIPE: the write fails and ty-convert says so on standard error (a text-mode
 // stream: CR LF), status 1.
