@@ -14,6 +14,7 @@
 #include "core/ini_text.h"
 #include "core/settings_file.h"
 #include "tools/ty-convert/files.h"
+#include "tools/ty-convert/interrupts.h"
 #include "tools/ty-convert/messages.h"
 #include "tools/ty-convert/picture_job.h"
 #include "tools/ty-convert/reports_in_order.h"
@@ -101,6 +102,7 @@ bool ProcessAll(const Batch& batch, unsigned jobs) {
       report.Fail(DisplayName(pictures[i]) + ": cannot convert: " + e.what());
     }
     reports.Deliver(i, std::move(report));
+    CountPictureDone();
   };
   if (units.size() <= 1) {  // one at a time
     for (size_t i = 0; i < pictures.size(); ++i) convert(i);
@@ -154,6 +156,7 @@ int ConvertPictures(const Options& options) {
     return 1;
   }
   const Batch batch{options, settings, outputIsFolder};
+  StopCleanlyOnInterrupt(options.pictures.size());
   return ProcessAll(batch, options.jobs != 0 ? options.jobs : DefaultJobs()) ? 0 : 1;
 }
 
