@@ -1,11 +1,9 @@
-// How ty-convert.exe writes a target that is not a file on a disk (NUL, a pipe), and what an
-// interrupt (Ctrl+Break) leaves behind.
+// How ty-convert.exe writes a target that is not a file on a disk (NUL, a pipe).
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/win/driver.h"
 #include "tests/win/files.h"
@@ -15,13 +13,13 @@ namespace ty::testing {
 namespace {
 
 // Starts ty-convert.exe (beside the tests) with the arguments in `folder`.
-PROCESS_INFORMATION StartTyConvert(const std::wstring& folder, const std::wstring& arguments, DWORD flags) {
+PROCESS_INFORMATION StartTyConvert(const std::wstring& folder, const std::wstring& arguments) {
   const std::wstring exe = ExeFolder() + L"ty-convert.exe";
   std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                       folder.c_str(), &si, &pi)) {
     pi.hProcess = nullptr;
   }
@@ -39,7 +37,7 @@ long long Finish(PROCESS_INFORMATION& pi) {
 }
 
 long long RunTyConvert(const std::wstring& folder, const std::wstring& arguments) {
-  PROCESS_INFORMATION pi = StartTyConvert(folder, arguments, CREATE_NO_WINDOW);
+  PROCESS_INFORMATION pi = StartTyConvert(folder, arguments);
   return Finish(pi);
 }
 
@@ -54,7 +52,7 @@ bool AnyTemporaryFile(const std::wstring& folder) {
 
 TEST(BatchTool, NulAndPipesAreWrittenInPlace) {
   TempFolder folder;
-  const std::wstring picture = WriteQuadrantPicture(folder, 8, 6);
+  const std::wstring picture = WritePicture(folder.File(L"stripes.bmp"), StripesPicture(8, 6));
   ASSERT_FALSE(picture.empty());
   ASSERT_EQ(RunTyConvert(folder.path(), L"-o expected.txt " + Quoted(picture)), 0);
   const std::string expected = FileText(folder.File(L"expected.txt"));
