@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,49 +281,66 @@ TEST_F(TyConvertFiles, AHardLinksOtherNameKeepsTheOldText) {
 }
 
 // A real signal in the middle of a batch: no temporary file stays, every text there is whole, and
-// the process ends by the signal, saying how far it got.
+// the process ends by the signal, saying how far it got. Even SIGKILL, which nothing can catch,
+// leaves no temporary file of a new text.
 TEST_F(TyConvertFiles, AnInterruptedBatchLeavesOnlyWholeTexts) {
   constexpr int kPictures = 8;
-  std::vector<std::string> args{"-j", "2", "-o", (dir_ / "out").string()};
-  fs::create_directories(dir_ / "out");
+  std::vector<std::string> pictures;
   for (int i = 0; i < kPictures; ++i) {
-    args.push_back(Picture("big" + std::to_string(i) + ".bmp", Pattern(2500, 2500, i)).string());
+    pictures.push_back(Picture("big" + std::to_string(i) + ".bmp", Pattern(2500, 2500, i)).string());
   }
   // A picture read from a pipe that nobody writes to: the batch cannot end before the signal.
   const fs::path never = dir_ / "never.bmp";
   ASSERT_EQ(mkfifo(never.c_str(), 0600), 0);
-  args.push_back(never.string());
+  pictures.push_back(never.string());
+  std::map<std::string, std::string> expected;  // each picture's text, converted alone
 
-  const fs::path errFile = dir_ / "interrupted-stderr";
-  const pid_t child = Start(args, errFile);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool textThere = false;
-  while (!textThere && std::chrono::steady_clock::now() < deadline) {
-    for (const fs::directory_entry& e : fs::directory_iterator(dir_ / "out")) {
-      textThere = textThere || e.path().extension() == ".txt";
+  struct Case {
+    int signal;
+    const char* message;  // nullptr: none
+  };
+  for (const Case& c : {Case{SIGTERM, "ty-convert: interrupted (SIGTERM): "},
+                        Case{SIGINT, "ty-convert: interrupted (SIGINT): "},
+                        Case{SIGHUP, "ty-convert: interrupted (SIGHUP): "}, Case{SIGKILL, nullptr}}) {
+    SCOPED_TRACE(c.signal);
+    const fs::path out = dir_ / ("out" + std::to_string(c.signal));
+    fs::create_directories(out);
+    std::vector<std::string> args{"-j", "2", "-o", out.string()};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const fs::path errFile = dir_ / "interrupted-stderr";
+    const pid_t child = Start(args, errFile);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool textThere = false;
+    while (!textThere && std::chrono::steady_clock::now() < deadline) {
+      for (const fs::directory_entry& e : fs::directory_iterator(out)) {
+        textThere = textThere || e.path().extension() == ".txt";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  kill(child, SIGTERM);
-  int raw = 0;
-  waitpid(child, &raw, 0);
-  const Outcome o = Finished(raw, errFile);
-  ASSERT_TRUE(textThere);
-  EXPECT_EQ(o.signal, SIGTERM) << "status " << o.status << ": " << o.err;
-  EXPECT_NE(o.err.find("ty-convert: interrupted (SIGTERM): "), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find(" of 9 pictures done"), std::string::npos) << o.err;
-  EXPECT_TRUE(TemporaryFiles(dir_ / "out").empty());
+    kill(child, c.signal);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    const Outcome o = Finished(raw, errFile);
+    ASSERT_TRUE(textThere);
+    EXPECT_EQ(o.signal, c.signal) << "status " << o.status << ": " << o.err;
+    if (c.message) {
+      EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(" of 9 pictures done\n"), std::string::npos) << o.err;
+    }
+    EXPECT_TRUE(TemporaryFiles(out).empty());
 
-  int whole = 0;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir_ / "out")) {
-    const std::string stem = e.path().stem().string();
-    ASSERT_EQ(e.path().extension(), ".txt") << e.path();
-    ASSERT_EQ(stem.rfind("big", 0), 0u) << e.path();
-    EXPECT_EQ(ReadAll(e.path()), Convert(dir_ / (stem + ".bmp"))) << stem << " is not whole";
-    ++whole;
+    int whole = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(out)) {
+      const std::string stem = e.path().stem().string();
+      ASSERT_EQ(e.path().extension(), ".txt") << e.path();
+      ASSERT_EQ(stem.rfind("big", 0), 0u) << e.path();
+      if (expected.count(stem) == 0) expected[stem] = Convert(dir_ / (stem + ".bmp"));
+      EXPECT_EQ(ReadAll(e.path()), expected[stem]) << stem << " is not whole";
+      ++whole;
+    }
+    EXPECT_GE(whole, 1);
+    EXPECT_LT(whole, kPictures + 1);
   }
-  EXPECT_GE(whole, 1);
-  EXPECT_LT(whole, kPictures + 1);
 }
 
 }  // namespace
