@@ -194,12 +194,20 @@ bool ReplaceRegular(const fs::path& path, const struct stat& old, std::string_vi
     if (error != 0) close(fd);
   }
   if (error != 0) return Fail(error, reason);
-  // The owner first: changing it clears the set-user and set-group bits.
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+  // Only what differs is changed (mostly nothing: the user's own file of the usual mode), the
+  // owner first: changing it clears the set-user and set-group bits.
+  struct stat made {};
+  const bool known = fstat(fd, &made) == 0;
+  if ((!known || made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0) {
     const int ignored = fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // a group the user is in
     static_cast<void>(ignored);
   }
-  if (fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  if ((!known || (made.st_mode & 07777) != (old.st_mode & 07777) || made.st_uid != old.st_uid ||
+       made.st_gid != old.st_gid) &&
+      fchmod(fd, old.st_mode & 07777) != 0) {
+    error = errno;
+  }
   const int writeError = written >= 0 ? (close(fd) != 0 ? errno : 0) : WriteAndClose(fd, bytes);
   if (error == 0) error = writeError;
   auto rename = [&] {
