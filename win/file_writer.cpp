@@ -45,7 +45,8 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsigned long* error) {
+bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsigned long* error,
+                        const TemporaryFileSteps* steps) {
   auto fail = [error](DWORD code) {
     if (error) *error = code ? code : ERROR_WRITE_FAULT;
     return false;
@@ -60,8 +61,8 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsign
     // anything is written: a replacement tried on such a file can leave the system's own temporary
     // file beside it (Wine's ReplaceFileW does).
     HANDLE target = CreateFileW(path.c_str(), GENERIC_READ | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE) return fail(GetLastError());
     CloseHandle(target);
   }
@@ -70,17 +71,33 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view bytes, unsign
   HANDLE file = INVALID_HANDLE_VALUE;
   for (unsigned n = GetTickCount() ^ GetCurrentProcessId(), tries = 0; tries < 100; ++n, ++tries) {
     temp = folder + L"~ty" + std::to_wstring(n % 1000000) + L".tmp";
-    file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+    DWORD created = 0;
+    auto create = [&] {
+      file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      created = GetLastError();
+      return file != INVALID_HANDLE_VALUE;
+    };
+    if (steps ? steps->create(temp, create) : create()) break;
+    if (created != ERROR_FILE_EXISTS) return fail(created);
   }
-  if (file == INVALID_HANDLE_VALUE) return fail(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return fail(ERROR_FILE_EXISTS);
   const bool written = WriteAll(file, bytes) && FlushFileBuffers(file);
   DWORD code = written ? 0 : GetLastError();
   const bool closed = CloseHandle(file) != 0;
   if (!closed && code == 0) code = GetLastError();
-  if (written && closed && PutInPlace(temp, path, attributes != INVALID_FILE_ATTRIBUTES)) return true;
-  if (code == 0) code = GetLastError();
-  DeleteFileW(temp.c_str());
+  DWORD moveError = 0;
+  auto putInPlace = [&] {
+    if (PutInPlace(temp, path, attributes != INVALID_FILE_ATTRIBUTES)) return true;
+    moveError = GetLastError();
+    return false;
+  };
+  if (written && closed && (steps ? steps->finish(temp, putInPlace) : putInPlace())) return true;
+  if (code == 0) code = moveError;
+  if (steps) {
+    steps->remove(temp);
+  } else {
+    DeleteFileW(temp.c_str());
+  }
   return fail(code);
 }
 

@@ -15,6 +15,7 @@
 #include "core/ini_text.h"
 #include "core/settings_file.h"
 #include "tools/ty-convert/files.h"
+#include "tools/ty-convert/interrupts.h"
 #include "tools/ty-convert/messages.h"
 #include "tools/ty-convert/picture_job.h"
 #include "tools/ty-convert/reports_in_order.h"
@@ -120,6 +121,7 @@ bool ProcessAll(const Batch& batch, unsigned jobs) {
       report.Fail(DisplayName(NamedInMessages(pictures[i])) + ": cannot convert: " + e.what());
     }
     reports.Deliver(i, std::move(report));
+    CountPictureDone();
   };
   if (units.size() <= 1) {  // one at a time
     for (size_t i = 0; i < pictures.size(); ++i) convert(i);
@@ -180,6 +182,7 @@ int ConvertPictures(const Options& options) {
           "nothing converted");
     return 1;
   }
+  StopCleanlyOnInterrupt(options.pictures.size());
   return ProcessAll(batch, options.jobs != 0 ? options.jobs : DefaultJobs()) ? 0 : 1;
 }
 

@@ -60,9 +60,11 @@ class FileBytes {
 #endif
 };
 
-// Writes a temporary file beside path (in one write call) and puts it in path's place only when
-// all of it is written, so a failure never leaves a half-written or emptied file. False with a
-// reason.
+// Writes the text to path. A regular file (new, or the one a symbolic link leads to) gets a
+// temporary file in its folder, written in one call and put in its place only when all of it is
+// written, so a failure or an interrupt never leaves a half-written or emptied file; a replaced
+// file keeps its permissions (and on Linux its owner where the process may set it). A device or a
+// pipe is written in place. False with a reason.
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, std::string& reason);
 
 // The TY.ini read when -s names none: the one beside the running executable, as TY.exe keeps its own.

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <random>
 
 #include "core/code_page.h"
 #include "core/settings_file.h"
@@ -102,67 +101,6 @@ bool FileBytes::ReadRest(int fd, std::string& reason) {
   if (!done) reason = SystemReason(outOfMemory ? ENOMEM : errno);
   data_ = buffer_ ? buffer_.get() : kNoBytes;
   return done;
-}
-
-bool WriteFileReplacing(const fs::path& path, std::string_view bytes, std::string& reason) {
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  // Seeded once a thread: making a random_device for every file was a noticeable part of a
-  // small picture's conversion.
-  thread_local std::minstd_rand random(std::random_device{}());
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("~ty" + std::to_string(random() % 1000000) + ".tmp");
-    fd = open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    reason = SystemReason(errno);
-    return false;
-  }
-  // One write call for the whole text; more only when the system takes less at a time.
-  int writeError = 0;
-  for (std::string_view rest = bytes; !rest.empty() && writeError == 0;) {
-    const ssize_t written = write(fd, rest.data(), rest.size());
-    if (written > 0) {
-      rest.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno != EINTR) {
-      writeError = errno;
-    } else if (written == 0) {
-      writeError = EIO;
-    }
-  }
-  if (close(fd) != 0 && writeError == 0) writeError = errno;
-  if (writeError != 0) {
-    reason = SystemReason(writeError);
-    unlink(temp.c_str());
-    return false;
-  }
-  // Most targets do not exist yet: then the temporary file takes the name at once, and nothing
-  // else looks the name up (each look-up of a missing name waits for the folder while another
-  // thread adds a file to it).
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {  // not a file system without it
-    reason = SystemReason(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  // rename() would replace a file the user cannot write to whenever the folder is writable. A
-  // file with no write permission at all is read-only for everybody, root included, as a
-  // read-only file is on Windows.
-  struct stat existing {};
-  if (stat(path.c_str(), &existing) == 0 &&
-      ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0)) {
-    reason = SystemReason(EACCES);
-    unlink(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    reason = SystemReason(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 fs::path DefaultSettingsFile() {

@@ -1,10 +1,10 @@
-#include "tools/ty-convert/files.h"
-
 #include <windows.h>
 
 #include <cwctype>
 
 #include "core/settings_file.h"
+#include "tools/ty-convert/files.h"
+#include "tools/ty-convert/interrupts.h"
 #include "tools/ty-convert/read_to_end.h"
 #include "win/ansi_text.h"
 #include "win/file_writer.h"
@@ -99,9 +99,46 @@ bool FileBytes::ReadRest(void* file, std::string& reason) {
   return done;
 }
 
+namespace {
+
+// A device or a pipe (NUL, CON, a named pipe) is written in place, as copy does: nothing can be put
+// in its place. Empty when path opens as a file on a disk, or not at all: the whole-or-nothing
+// writer then decides.
+std::optional<bool> WriteIfNotDisk(const fs::path& path, std::string_view bytes, std::string& reason) {
+  const KernelHandle owner(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HANDLE target = owner.get();
+  if (target == INVALID_HANDLE_VALUE || GetFileType(target) == FILE_TYPE_DISK) return std::nullopt;
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(bytes.size() < (1u << 24) ? bytes.size() : (1u << 24));
+    DWORD written = 0;
+    if (!WriteFile(target, bytes.data(), chunk, &written, nullptr) || written == 0) {
+      const DWORD error = GetLastError();
+      reason = WindowsReason(error ? error : ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// The temporary file, known to the clean-up of an interrupt while it exists.
+const TemporaryFileSteps kKnownToInterrupts{
+    [](const std::wstring& name, const std::function<bool()>& step) {
+      return CreateTemporaryFile(name, step);
+    },
+    [](const std::wstring& name, const std::function<bool()>& step) {
+      return FinishTemporaryFile(name, step);
+    },
+    [](const std::wstring& name) { RemoveTemporaryFile(name); },
+};
+
+}  // namespace
+
 bool WriteFileReplacing(const fs::path& path, std::string_view bytes, std::string& reason) {
+  if (const std::optional<bool> done = WriteIfNotDisk(path, bytes, reason)) return *done;
   unsigned long error = 0;
-  if (ty::WriteFileReplacing(path.wstring(), bytes, &error)) return true;
+  if (ty::WriteFileReplacing(path.wstring(), bytes, &error, &kKnownToInterrupts)) return true;
   reason = WindowsReason(error);
   return false;
 }

@@ -54,7 +54,14 @@ constexpr char kUsage[] =
     "applied); 16-bit samples keep their high byte; alpha is ignored, as the top byte of a\n"
     "32-bit BMP is. The program TY.exe itself reads BMP only.\n"
     "\n"
-    "Exit status: 0 when every picture was converted, 1 when any failed, 2 on a usage error.\n";
+    "Exit status: 0 when every picture was converted, 1 when any failed, 2 on a usage error.\n"
+    "\n"
+    "A text file is written whole or not at all: beside the file first, then put in its place,\n"
+    "so that an error or an interrupt (Ctrl+C) leaves the old file as it was and no temporary\n"
+    "file. A symbolic link keeps pointing to the file it leads to, which is the one replaced;\n"
+    "a replaced file keeps its permissions (and its owner where that may be set). The other\n"
+    "names of a hard-linked file keep the old text. A device or a pipe (/dev/null, a FIFO;\n"
+    "NUL on Windows) is written in place.\n";
 
 template <std::optional<fs::path> Options::*kValue>
 bool Keep(Options& options, const fs::path& value) {
