@@ -278,8 +278,8 @@ TEST(BatchTool, PicturesWhoseTextsDifferOnlyInCaseAreRefused) {
 }
 
 // A reader that stops early (as `| head -c 10` does) ends ty-convert.exe: no hanging, no crash.
-// Windows has no SIGPIPE: the write fails and ty-convert says so on standard error (a text-mode
-// stream: CR LF), status 1.
+// Windows has no SIGPIPE: the write fails and ty-convert ends quietly, as a closed pipe ends a filter
+// on Linux, with status 1 (the text was not delivered whole).
 TEST(BatchTool, AReaderThatStopsEarlyEndsTyConvert) {
   TempFolder folder;
   const std::string settings = HandMadeSettings();
@@ -293,7 +293,7 @@ TEST(BatchTool, AReaderThatStopsEarlyEndsTyConvert) {
   const PipedRun cut = RunTyConvertPiped(arguments, "", folder.File(L"err.txt"), 10);
   EXPECT_EQ(cut.out, whole.out.substr(0, 10));
   EXPECT_EQ(cut.code, 1u) << "still running, or ended by a crash";
-  EXPECT_EQ(FileText(folder.File(L"err.txt")), "ty-convert: cannot write to standard output\r\n");
+  EXPECT_EQ(FileText(folder.File(L"err.txt")), "");
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ class FileBytes {
 // pipe is written in place. False with a reason.
 bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, std::string& reason);
 
+// After a failed write to standard output: whether its reader has gone (a pipe closed early, as
+// `| head -c 10` does). On Linux the signal for that ends the program before the write returns.
+bool StandardOutputReaderGone();
+
 // The TY.ini read when -s names none: the one beside the running executable, as TY.exe keeps its own.
 std::filesystem::path DefaultSettingsFile();
 

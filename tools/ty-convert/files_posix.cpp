@@ -117,4 +117,6 @@ std::string AnsiToUtf8(const std::string& bytes) { return Cp1251ToUtf8(bytes); }
 
 std::optional<std::string> SymbolBytes(const fs::path& given) { return Utf8ToCp1251(given.native()); }
 
+bool StandardOutputReaderGone() { return false; }
+
 }  // namespace ty::tool

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cerrno>
 #include <cwctype>
 
 #include "core/settings_file.h"
@@ -157,5 +158,10 @@ void FoldNameCase(fs::path::string_type& name) {
 std::string AnsiToUtf8(const std::string& bytes) { return BytesFromWide(WideFromBytes(bytes), CP_UTF8); }
 
 std::optional<std::string> SymbolBytes(const fs::path& given) { return AnsiBytesExactly(given.native()); }
+
+bool StandardOutputReaderGone() {
+  const DWORD error = GetLastError();
+  return errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+}
 
 }  // namespace ty::tool

@@ -91,7 +91,12 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
   const fs::path target = TargetOf(batch, path);
   if (target.empty()) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
-      report.Fail("cannot write to standard output");
+      // A reader that stopped early (`| head`) ends the program quietly, as a closed pipe ends any filter.
+      if (StandardOutputReaderGone()) {
+        report.ok = false;
+      } else {
+        report.Fail("cannot write to standard output");
+      }
     }
     return;
   }
