@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/cpu_features.h"
 
@@ -346,9 +349,21 @@ struct Parsed {
   bool masked = false;
 };
 
-// The checks of ReadBmp in their order, each refusal with its error; kNone and `out` filled in when
-// the pixels can be decoded.
-PictureError Parse(const uint8_t* data, size_t size, Parsed& out) {
+// What a refused file's header says is wrong, as PictureReadResult::detail.
+std::string Said(std::string_view what, int64_t value) { return std::string(what) + std::to_string(value); }
+
+std::string UnsupportedFormat(uint32_t bits, uint32_t compression) {
+  const std::string depth = std::to_string(bits) + " bits per pixel";
+  if (compression == kBiRgb) return "unsupported: " + depth;
+  if (compression == kBiRle8 || compression == kBiRle4 || compression == kBiBitfields) {
+    return "unsupported: compression " + std::to_string(compression) + " with " + depth;
+  }
+  return "unsupported: compression " + std::to_string(compression);
+}
+
+// The checks of ReadBmp in their order, each refusal with its error and, where the header says it
+// plainly, what is wrong in `why`; kNone and `out` filled in when the pixels can be decoded.
+PictureError Parse(const uint8_t* data, size_t size, Parsed& out, std::string& why) {
   if (data == nullptr || size < kFileHeaderSize) return PictureError::kTooShort;
 
   const bool hasFileHeader = data[0] == 'B' && data[1] == 'M';
@@ -366,7 +381,10 @@ PictureError Parse(const uint8_t* data, size_t size, Parsed& out) {
   ByteCursor info(data, size, infoStart);
   const uint32_t infoSize = info.U32();
   if (!info.Ok()) return PictureError::kTruncated;
-  if (infoSize != kInfoHeaderSize && infoSize != kCoreHeaderSize) return PictureError::kBadHeader;
+  if (infoSize != kInfoHeaderSize && infoSize != kCoreHeaderSize) {
+    why = Said("bad header: info header of ", infoSize) + " bytes";
+    return PictureError::kBadHeader;
+  }
 
   int64_t width = 0;
   int64_t signedHeight = 0;
@@ -395,26 +413,42 @@ PictureError Parse(const uint8_t* data, size_t size, Parsed& out) {
   }
   if (!info.Ok()) return PictureError::kTruncated;
 
-  if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) return PictureError::kBadHeader;
+  if (width <= 0 || signedHeight == 0 || signedHeight == INT32_MIN) {
+    why = width <= 0 ? Said("bad header: width ", width) : Said("bad header: height ", signedHeight);
+    return PictureError::kBadHeader;
+  }
   const bool topDown = signedHeight < 0;
   const uint64_t height = static_cast<uint64_t>(topDown ? -signedHeight : signedHeight);
 
-  if (!FormatSupported(bits, compression)) return PictureError::kUnsupported;
+  if (!FormatSupported(bits, compression)) {
+    why = UnsupportedFormat(bits, compression);
+    return PictureError::kUnsupported;
+  }
   const bool rle = compression == kBiRle8 || compression == kBiRle4;
   // RLE data is shorter than the pixel array it stands for, so it is read only where the file header's
   // bfSize allows a short array; RLE pictures are bottom-up by definition.
-  if (rle && (topDown || !hasFileHeader || !bfSizeSet)) return PictureError::kUnsupported;
+  if (rle && (topDown || !hasFileHeader || !bfSizeSet)) {
+    why = topDown ? "unsupported: run-length compressed from the top down"
+                  : "unsupported: run-length compressed without the file's size";
+    return PictureError::kUnsupported;
+  }
 
   // An index of at most 8 bits can reach only 256 entries; a header claiming more (up to 2^32) is broken,
   // and is refused before anything is sized from it.
   uint64_t tableEntries = 0;
   if (bits <= 8) {
     tableEntries = clrUsed != 0 ? clrUsed : uint64_t{1} << bits;
-    if (tableEntries > kMaxTableEntries) return PictureError::kBadHeader;
+    if (tableEntries > kMaxTableEntries) {
+      why = Said("bad header: colour table of ", static_cast<int64_t>(tableEntries)) + " colours";
+      return PictureError::kBadHeader;
+    }
   }
   const bool masked = compression == kBiBitfields;
 
-  if (uint64_t(width) * height > kMaxPicturePixels) return PictureError::kTooLarge;
+  if (uint64_t(width) * height > kMaxPicturePixels) {
+    why = Said("too large: ", width) + Said(" x ", static_cast<int64_t>(height)) + " pixels";
+    return PictureError::kTooLarge;
+  }
   const uint64_t rowBytes64 = (uint64_t(width) * bits + 31) / 32 * 4;
   const uint64_t arrayBytes64 = rowBytes64 * height;
   if (arrayBytes64 > std::numeric_limits<size_t>::max()) return PictureError::kTooLarge;
@@ -427,7 +461,10 @@ PictureError Parse(const uint8_t* data, size_t size, Parsed& out) {
     // entries claimed gives a shorter table (its missing entries draw black); a larger one is skipped.
     // bfOffBits inside the headers or masks is refused: the pixels would overlap them, and no reading
     // of such a file gives its colours a meaning.
-    if (offBits < tableStart + (masked ? kMaskBytes : 0)) return PictureError::kBadHeader;
+    if (offBits < tableStart + (masked ? kMaskBytes : 0)) {
+      why = Said("bad header: pixels at byte ", offBits) + ", inside the header";
+      return PictureError::kBadHeader;
+    }
     tableEntries = std::min<uint64_t>(tableEntries, (offBits - tableStart) / entryBytes);
     if (offBits >= size) {
       // bfOffBits at or past the end: the file holds no pixel at all. That is a pixel array cut short
@@ -461,6 +498,7 @@ PictureError Parse(const uint8_t* data, size_t size, Parsed& out) {
     const uint32_t blueMask = masks.U32();
     if (!MakeChannel(redMask, 0, format.red) || !MakeChannel(greenMask, 8, format.green) ||
         !MakeChannel(blueMask, 16, format.blue)) {
+      why = "unsupported: bit-field masks not contiguous";
       return PictureError::kUnsupported;
     }
   } else if (bits == 16) {
@@ -531,10 +569,18 @@ void DecodeBand(const Parsed& p, uint32_t first, uint32_t count, uint32_t* dst, 
 
 }  // namespace
 
+bool LooksLikeBmp(const uint8_t* data, size_t size) {
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return true;
+  if (size < 4) return false;
+  const uint32_t infoSize = ByteCursor(data, size, 0).U32();
+  return infoSize == kInfoHeaderSize || infoSize == kCoreHeaderSize;
+}
+
 PictureReadResult ReadBmp(const uint8_t* data, size_t size) {
   Parsed parsed;
-  if (const PictureError error = Parse(data, size, parsed); error != PictureError::kNone)
-    return RefusePicture(error);
+  std::string why;
+  if (const PictureError error = Parse(data, size, parsed, why); error != PictureError::kNone)
+    return RefusePicture(error, std::move(why));
   const Layout& layout = parsed.layout;
 
   // kMaxPicturePixels still allows half a gigabyte, more than a 32-bit process may find in one piece.
@@ -567,7 +613,8 @@ BmpBands::~BmpBands() = default;
 
 PictureError BmpBands::Open(const uint8_t* data, size_t size) {
   *parts_ = Parts{};
-  error_ = Parse(data, size, *parts_);
+  detail_.clear();
+  error_ = Parse(data, size, *parts_, detail_);
   return error_;
 }
 

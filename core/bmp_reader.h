@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/image.h"
 #include "core/picture_error.h"
@@ -14,9 +15,15 @@ namespace ty {
 // allocation, so a hostile header cannot make the reader ask for gigabytes.
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 27;  // 134,217,728 (e.g. 16384 x 8192)
 
+// True when the bytes begin as a BMP file does: with "BM", or with an info header's size (a bitmap
+// without its file header).
+bool LooksLikeBmp(const uint8_t* data, size_t size);
+
 // Decodes the bytes of a whole BMP file (with or without its 14-byte file header) into pixels as
 // 0x00BBGGRR, top row first. Pixels the file does not give (a pixel array cut short behind a non-zero
-// bfSize, RLE data that skips or stops early, indices past the colour table) are black (0). Errors:
+// bfSize, RLE data that skips or stops early, indices past the colour table) are black (0). A
+// refusal's detail says what is wrong where the header shows it plainly ("unsupported: 2 bits per
+// pixel", "bad header: width 0"). Errors:
 //   kTooShort     fewer than 14 bytes
 //   kBadHeader    info-header size other than 40 or 12; width <= 0; height 0 or INT_MIN; a colour table
 //                 claiming more than 256 entries; bfOffBits before the end of the headers (and masks)
@@ -42,6 +49,8 @@ class BmpBands {
   BmpBands& operator=(const BmpBands&) = delete;
 
   PictureError Open(const uint8_t* data, size_t size);
+  // What Open found wrong, as ReadBmp's PictureReadResult::detail.
+  const std::string& Detail() const { return detail_; }
   int32_t Width() const;   // 0 unless opened without an error
   int32_t Height() const;
   bool InBands() const;
@@ -53,6 +62,7 @@ class BmpBands {
   struct Parts;
   std::unique_ptr<Parts> parts_;
   PictureError error_ = PictureError::kTooShort;
+  std::string detail_;
 };
 
 }  // namespace ty

@@ -16,6 +16,10 @@ std::string_view PictureErrorName(PictureError e) {
   return index < std::size(kNames) ? kNames[index] : "unknown";
 }
 
+std::string_view PictureErrorReason(PictureError e, std::string_view detail) {
+  return detail.empty() ? PictureErrorName(e) : detail;
+}
+
 PictureReadResult RefusePicture(PictureError error, std::string detail) {
   PictureReadResult result;
   result.error = error;

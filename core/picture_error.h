@@ -23,11 +23,17 @@ enum class PictureError {
 // A short English phrase for the kind, as ty-convert reports it.
 std::string_view PictureErrorName(PictureError e);
 
+// Why the picture was refused, as ty-convert reports it: the reader's own words when it has them
+// (`detail`), otherwise the kind's phrase.
+std::string_view PictureErrorReason(PictureError e, std::string_view detail);
+
 struct PictureReadResult {
   Image image;  // empty unless error == kNone
   PictureError error = PictureError::kNone;
-  // Where the reader stopped, when it knows without extra work (e.g. "IDAT chunk at byte 57");
-  // empty otherwise. Not shown to a user by itself: it belongs after the kind's phrase.
+  // What is wrong in plain words, when the reader knows without extra work: which part of the file
+  // and how (e.g. "bad CRC of the IDAT chunk at byte 57", "unsupported: 2 bits per pixel"); empty
+  // otherwise. Shown to a user in place of the kind's phrase, so it says the kind too where that
+  // helps ("truncated ...", "too large: ...").
   std::string detail;
   bool ok() const { return error == PictureError::kNone; }
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/bmp_reader.h"
 #include "core/image.h"
@@ -25,6 +26,12 @@ class PictureSource {
   virtual const Image* InMemory() const { return nullptr; }
   // The whole picture decoded into `picture`, or the reason it cannot be read (`picture` then empty).
   virtual PictureError ReadWhole(Image& picture) = 0;
+  // What is wrong, in plain words (PictureReadResult::detail), when the last Open or ReadWhole
+  // refused the picture and the reader knew; empty otherwise.
+  const std::string& Detail() const { return detail_; }
+
+ protected:
+  std::string detail_;
 };
 
 // A picture in memory, such as the program's loaded picture. It must stay while it is read.

@@ -175,6 +175,7 @@ struct Damaged {
   std::string name;
   Bytes file;
   PictureError want;
+  std::string reason;  // what ty-convert says is wrong
 };
 
 // Changes one chunk of a corpus file (CRCs computed afresh).
@@ -196,78 +197,164 @@ Bytes Flipped(const std::string& corpusName, const std::string& chunk, size_t of
   return file;
 }
 
+// A corpus file whose 8-byte signature is replaced by these bytes.
+Bytes WithSignature(const std::string& corpusName, const std::string& signature) {
+  Bytes file = Corpus(corpusName);
+  file.erase(file.begin(), file.begin() + 8);
+  file.insert(file.begin(), signature.begin(), signature.end());
+  return file;
+}
+
+// "at byte N" of the chunk that is the index-th after the signature.
+std::string AtChunk(const Bytes& file, size_t index) {
+  const std::vector<Chunk> chunks = SplitChunks(file);
+  size_t pos = 8;
+  for (size_t i = 0; i < index; ++i) pos += 12 + chunks.at(i).body.size();
+  return "at byte " + std::to_string(pos);
+}
+
 std::vector<Damaged> DamagedFiles() {
   using E = PictureError;
   std::vector<Damaged> d;
-  d.push_back({"empty", {}, E::kBadHeader});
-  d.push_back({"a BMP", ReadFile(CorpusFolder() / "rgb8-1x1.bmp"), E::kBadHeader});
+  const std::string noSignature = "no PNG signature";
+  d.push_back({"empty", {}, E::kBadHeader, noSignature});
+  d.push_back({"a BMP", ReadFile(CorpusFolder() / "rgb8-1x1.bmp"), E::kBadHeader, noSignature});
   const Bytes rgb8 = Corpus("rgb8");
-  d.push_back({"signature only", Bytes(rgb8.begin(), rgb8.begin() + 8), E::kTruncated});
+  d.push_back({"signature only", Bytes(rgb8.begin(), rgb8.begin() + 8), E::kTruncated,
+               "truncated at byte 8, before IEND"});
+  d.push_back(
+      {"signature cut", Bytes(rgb8.begin(), rgb8.begin() + 5), E::kTruncated, "truncated in the signature"});
+  d.push_back({"cut inside IDAT", Bytes(rgb8.begin(), rgb8.begin() + 60), E::kTruncated,
+               "truncated in the IDAT chunk at byte 33"});
+
+  // The signature as transfers of text leave it: line ends changed from one system's to another's,
+  // the high bit of its first byte cleared. Other damage to a byte or two is only damage.
+  const std::string textMode = "a PNG damaged by a text-mode transfer (CR LF)";
+  d.push_back(
+      {"signature's CR LF made LF", WithSignature("rgb8", "\x89PNG\n\x1A\n"), E::kBadHeader, textMode});
+  d.push_back(
+      {"signature's LF made CR LF", WithSignature("rgb8", "\x89PNG\r\n\x1A\r\n"), E::kBadHeader, textMode});
+  d.push_back({"signature's every LF made CR LF", WithSignature("rgb8", "\x89PNG\r\r\n\x1A\r\n"),
+               E::kBadHeader, textMode});
+  d.push_back(
+      {"signature's CR LF made CR", WithSignature("rgb8", "\x89PNG\r\x1A\r"), E::kBadHeader, textMode});
+  d.push_back({"signature's high bit cleared", WithSignature("rgb8", "\x09PNG\r\n\x1A\n"), E::kBadHeader,
+               "a PNG damaged by a 7-bit transfer (high bit lost)"});
+  d.push_back({"signature's 0x1A a space", WithSignature("rgb8", "\x89PNG\r\n \n"), E::kBadHeader,
+               "bad PNG signature"});
+  d.push_back({"signature's G lower case", WithSignature("rgb8", "\x89PNg\r\n\x1A\n"), E::kBadHeader,
+               "bad PNG signature"});
 
   // CRCs: of the IHDR, of the pixels, of an ancillary chunk; a chunk type that is not letters.
-  d.push_back({"IHDR CRC", Flipped("rgb8", "IHDR", 8 + 13), E::kBadHeader});
-  d.push_back({"IHDR content", Flipped("rgb8", "IHDR", 8 + 3), E::kBadHeader});
-  d.push_back({"IDAT content", Flipped("rgb8", "IDAT", 8 + 20), E::kBadHeader});
-  d.push_back({"tEXt CRC", Flipped("palette8-chunks", "tEXt", 8 + 32), E::kBadHeader});
-  d.push_back({"chunk type not letters", WithChunks("palette8-chunks", [](auto& c) { c[1].type = "pr1t"; }),
-               E::kBadHeader});
+  d.push_back(
+      {"IHDR CRC", Flipped("rgb8", "IHDR", 8 + 13), E::kBadHeader, "bad CRC of the IHDR chunk at byte 8"});
+  d.push_back(
+      {"IHDR content", Flipped("rgb8", "IHDR", 8 + 3), E::kBadHeader, "bad CRC of the IHDR chunk at byte 8"});
+  d.push_back({"IDAT content", Flipped("rgb8", "IDAT", 8 + 20), E::kBadHeader,
+               "bad CRC of the IDAT chunk at byte 33"});
+  const Bytes textCrc = Flipped("palette8-chunks", "tEXt", 8 + 32);
+  d.push_back({"tEXt CRC", textCrc, E::kBadHeader,
+               "bad CRC of the tEXt chunk at byte " + std::to_string(ChunkOffset(textCrc, "tEXt"))});
+  const Bytes notLetters = WithChunks("palette8-chunks", [](auto& c) { c[1].type = "pr1t"; });
+  d.push_back(
+      {"chunk type not letters", notLetters, E::kBadHeader, "bad chunk type " + AtChunk(notLetters, 1)});
   Bytes hugeLength = Corpus("rgb8");
   hugeLength.at(ChunkOffset(hugeLength, "IDAT")) = 0x80;
-  d.push_back({"chunk length over 2^31 - 1", hugeLength, E::kBadHeader});
+  d.push_back(
+      {"chunk length over 2^31 - 1", hugeLength, E::kBadHeader, "bad length of the IDAT chunk at byte 33"});
 
   // IHDR values PNG does not define.
-  d.push_back({"bit depth 3", WithIhdr(13, 11, 3, 0), E::kBadHeader});
-  d.push_back({"colour type 5", WithIhdr(13, 11, 8, 5), E::kBadHeader});
-  d.push_back({"palette of 16 bits", WithIhdr(13, 11, 16, 3), E::kBadHeader});
-  d.push_back({"RGB of 4 bits", WithIhdr(13, 11, 4, 2), E::kBadHeader});
-  d.push_back({"width 0", WithIhdr(0, 11, 8, 2), E::kBadHeader});
-  d.push_back({"height 2^31", WithIhdr(1, 0x80000000u, 8, 2), E::kBadHeader});
-  d.push_back({"interlace method 2", WithIhdr(13, 11, 8, 2, 2), E::kBadHeader});
-  d.push_back({"compression method 1", WithChunks("rgb8", [](auto& c) { c[0].body[10] = 1; }), E::kBadHeader});
-  d.push_back({"filter method 1", WithChunks("rgb8", [](auto& c) { c[0].body[11] = 1; }), E::kBadHeader});
-  d.push_back({"IHDR of 12 bytes", WithChunks("rgb8", [](auto& c) { c[0].body.pop_back(); }), E::kBadHeader});
+  d.push_back(
+      {"bit depth 3", WithIhdr(13, 11, 3, 0), E::kBadHeader, "bad IHDR: bit depth 3 with colour type 0"});
+  d.push_back({"colour type 5", WithIhdr(13, 11, 8, 5), E::kBadHeader, "bad IHDR: unknown colour type 5"});
+  d.push_back({"palette of 16 bits", WithIhdr(13, 11, 16, 3), E::kBadHeader,
+               "bad IHDR: bit depth 16 with colour type 3"});
+  d.push_back(
+      {"RGB of 4 bits", WithIhdr(13, 11, 4, 2), E::kBadHeader, "bad IHDR: bit depth 4 with colour type 2"});
+  d.push_back({"width 0", WithIhdr(0, 11, 8, 2), E::kBadHeader, "bad IHDR: width 0"});
+  d.push_back({"height 2^31", WithIhdr(1, 0x80000000u, 8, 2), E::kBadHeader, "bad IHDR: height 2147483648"});
+  d.push_back({"interlace method 2", WithIhdr(13, 11, 8, 2, 2), E::kBadHeader,
+               "bad IHDR: unknown interlace method 2"});
+  d.push_back({"compression method 1", WithChunks("rgb8", [](auto& c) { c[0].body[10] = 1; }), E::kBadHeader,
+               "bad IHDR: unknown compression method 1"});
+  d.push_back({"filter method 1", WithChunks("rgb8", [](auto& c) { c[0].body[11] = 1; }), E::kBadHeader,
+               "bad IHDR: unknown filter method 1"});
+  d.push_back({"IHDR of 12 bytes", WithChunks("rgb8", [](auto& c) { c[0].body.pop_back(); }), E::kBadHeader,
+               "IHDR of 12 bytes, not 13"});
 
   // The size limit, from the IHDR alone: one pixel over it is too large even with nothing after
   // the IHDR; a picture at the limit gets as far as the missing chunks.
-  d.push_back({"16385 x 8192", WithIhdr(16385, 8192, 8, 2), E::kTooLarge});
-  d.push_back({"2^31-1 x 2^31-1", WithIhdr(0x7FFFFFFF, 0x7FFFFFFF, 16, 6), E::kTooLarge});
+  const std::string overLimitReason = "too large: 16385 x 8192 pixels";
+  d.push_back({"16385 x 8192", WithIhdr(16385, 8192, 8, 2), E::kTooLarge, overLimitReason});
+  d.push_back({"2^31-1 x 2^31-1", WithIhdr(0x7FFFFFFF, 0x7FFFFFFF, 16, 6), E::kTooLarge,
+               "too large: 2147483647 x 2147483647 pixels"});
   const Bytes overLimit = WithIhdr(16385, 8192, 1, 0);
-  d.push_back({"16385 x 8192, IHDR only", Bytes(overLimit.begin(), overLimit.begin() + 33), E::kTooLarge});
+  d.push_back({"16385 x 8192, IHDR only", Bytes(overLimit.begin(), overLimit.begin() + 33), E::kTooLarge,
+               overLimitReason});
   const Bytes atLimit = WithIhdr(16384, 8192, 1, 0);
-  d.push_back({"16384 x 8192, IHDR only", Bytes(atLimit.begin(), atLimit.begin() + 33), E::kTruncated});
+  d.push_back({"16384 x 8192, IHDR only", Bytes(atLimit.begin(), atLimit.begin() + 33), E::kTruncated,
+               "truncated at byte 33, before IEND"});
 
   // Chunks out of their order, or missing.
-  d.push_back({"IHDR not first", WithChunks("rgb8", [](auto& c) { std::swap(c[0], c[1]); }), E::kBadHeader});
-  d.push_back({"two IHDR", WithChunks("rgb8", [](auto& c) { c.insert(c.begin() + 1, c[0]); }), E::kBadHeader});
-  d.push_back({"no IDAT", WithChunks("rgb8", [](auto& c) { c.erase(c.begin() + 1); }), E::kBadHeader});
-  d.push_back({"no IEND", WithChunks("rgb8", [](auto& c) { c.pop_back(); }), E::kTruncated});
-  d.push_back({"palette picture without PLTE", WithChunks("palette4", [](auto& c) { c.erase(c.begin() + 1); }),
-               E::kBadHeader});
-  d.push_back({"PLTE after IDAT", WithChunks("palette4", [](auto& c) { std::swap(c[1], c[2]); }), E::kBadHeader});
-  d.push_back({"two PLTE", WithChunks("palette4", [](auto& c) { c.insert(c.begin() + 1, c[1]); }), E::kBadHeader});
+  d.push_back({"IHDR not first", WithChunks("rgb8", [](auto& c) { std::swap(c[0], c[1]); }), E::kBadHeader,
+               "IHDR not first: the IDAT chunk at byte 8"});
+  d.push_back({"two IHDR", WithChunks("rgb8", [](auto& c) { c.insert(c.begin() + 1, c[0]); }), E::kBadHeader,
+               "a second IHDR at byte 33"});
+  d.push_back({"no IDAT", WithChunks("rgb8", [](auto& c) { c.erase(c.begin() + 1); }), E::kBadHeader,
+               "IDAT missing"});
+  const Bytes noIend = WithChunks("rgb8", [](auto& c) { c.pop_back(); });
+  d.push_back({"no IEND", noIend, E::kTruncated,
+               "truncated at byte " + std::to_string(noIend.size()) + ", before IEND"});
+  d.push_back({"palette picture without PLTE",
+               WithChunks("palette4", [](auto& c) { c.erase(c.begin() + 1); }), E::kBadHeader,
+               "PLTE missing before the IDAT chunk at byte 33"});
+  d.push_back({"PLTE after IDAT", WithChunks("palette4", [](auto& c) { std::swap(c[1], c[2]); }),
+               E::kBadHeader, "PLTE missing before the IDAT chunk at byte 33"});
+  const Bytes plteAfter = WithChunks("rgb8", [](auto& c) {
+    c.insert(c.begin() + 2, Chunk{"PLTE", {1, 2, 3}});
+  });
+  d.push_back({"PLTE after IDAT in an RGB picture", plteAfter, E::kBadHeader,
+               "PLTE after IDAT " + AtChunk(plteAfter, 2)});
+  const Bytes twoPlte = WithChunks("palette4", [](auto& c) { c.insert(c.begin() + 1, c[1]); });
+  d.push_back({"two PLTE", twoPlte, E::kBadHeader, "a second PLTE " + AtChunk(twoPlte, 2)});
   d.push_back({"PLTE in a grey picture",
-               WithChunks("grey8", [](auto& c) { c.insert(c.begin() + 1, Chunk{"PLTE", {1, 2, 3}}); }), E::kBadHeader});
-  d.push_back({"PLTE of 4 bytes", WithChunks("palette4", [](auto& c) { c[1].body.resize(4); }), E::kBadHeader});
+               WithChunks("grey8",
+                          [](auto& c) {
+                            c.insert(c.begin() + 1, Chunk{"PLTE", {1, 2, 3}});
+                          }),
+               E::kBadHeader, "PLTE in a grey picture at byte 33"});
+  d.push_back({"PLTE of 4 bytes", WithChunks("palette4", [](auto& c) { c[1].body.resize(4); }), E::kBadHeader,
+               "PLTE of 4 bytes at byte 33"});
   d.push_back({"PLTE of 257 colours", WithChunks("palette8", [](auto& c) { c[1].body.resize(257 * 3); }),
-               E::kBadHeader});
-  d.push_back({"a chunk between IDATs",
-               WithChunks("rgb8-split-idat", [](auto& c) { c.insert(c.begin() + 3, Chunk{"tEXt", {'a', 0, 'b'}}); }),
-               E::kBadHeader});
+               E::kBadHeader, "PLTE of 771 bytes at byte 33"});
+  const Bytes idatApart = WithChunks("rgb8-split-idat", [](auto& c) {
+    c.insert(c.begin() + 3, Chunk{"tEXt", {'a', 0, 'b'}});
+  });
+  d.push_back({"a chunk between IDATs", idatApart, E::kBadHeader,
+               "IDAT chunks not in one run: another " + AtChunk(idatApart, 4)});
 
   // A critical chunk this reader does not know.
   d.push_back({"unknown critical chunk",
-               WithChunks("rgb8", [](auto& c) { c.insert(c.begin() + 1, Chunk{"QUUX", {1, 2}}); }), E::kUnsupported});
+               WithChunks("rgb8",
+                          [](auto& c) {
+                            c.insert(c.begin() + 1, Chunk{"QUUX", {1, 2}});
+                          }),
+               E::kUnsupported, "unknown critical chunk QUUX at byte 33"});
 
   // Pixel data the decoder cannot use (every CRC right): a zlib header of another method, a wrong
   // checksum at the end of the zlib stream, a stream holding half of the rows, rows with a filter
-  // type that does not exist.
-  d.push_back({"zlib method 7", WithChunks("rgb8", [](auto& c) { c[1].body[0] = 0x77; }), E::kBadHeader});
-  d.push_back({"wrong Adler-32", WithChunks("rgb8", [](auto& c) { c[1].body.back() ^= 0x55; }), E::kBadHeader});
+  // type that does not exist. Both decoders say the same of them.
+  const std::string pixels = "damaged pixel data in IDAT";
+  d.push_back(
+      {"zlib method 7", WithChunks("rgb8", [](auto& c) { c[1].body[0] = 0x77; }), E::kBadHeader, pixels});
+  d.push_back({"wrong Adler-32", WithChunks("rgb8", [](auto& c) { c[1].body.back() ^= 0x55; }), E::kBadHeader,
+               pixels});
   d.push_back({"half of the rows",
-               MakePng(4, 4, 8, 0, {{1, 2, 3, 4}, {5, 6, 7, 8}}) /* IHDR says 4 rows, 2 given */, E::kBadHeader});
+               MakePng(4, 4, 8, 0, {{1, 2, 3, 4}, {5, 6, 7, 8}}) /* IHDR says 4 rows, 2 given */,
+               E::kBadHeader, pixels});
   std::vector<Chunk> badFilter = SplitChunks(MakePng(2, 2, 8, 0, {{1, 2}, {3, 4}}));
   badFilter[1].body = StoredZlib({0, 1, 2, 9, 3, 4});  // second row's filter type 9
-  d.push_back({"filter type 9", JoinChunks(badFilter), E::kBadHeader});
+  d.push_back({"filter type 9", JoinChunks(badFilter), E::kBadHeader, pixels});
   return d;
 }
 
@@ -275,8 +362,21 @@ TEST(PngReader, DamagedFilesAreRefusedWithTheirReason) {
   for (const Damaged& d : DamagedFiles()) {
     const PictureReadResult r = Read(d.file);
     EXPECT_EQ(PictureErrorName(r.error), PictureErrorName(d.want)) << d.name;
+    EXPECT_EQ(r.detail, d.reason) << d.name;
     EXPECT_TRUE(r.image.pixels.empty()) << d.name;
   }
+}
+
+// Every damaged file is the PNG reader's to refuse, not read as a BMP: its reason is the PNG reader's.
+TEST(PngReader, DamagedFilesStartLikePng) {
+  for (const Damaged& d : DamagedFiles()) {
+    const bool png = d.name != "empty" && d.name != "a BMP";
+    EXPECT_EQ(StartsLikePng(d.file.data(), d.file.size()), png) << d.name;
+  }
+  const Bytes rgb8 = Corpus("rgb8");
+  EXPECT_FALSE(StartsLikePng(rgb8.data(), 3)) << "three bytes are not taken for a picture";
+  const std::string text = "PNG pictures\r\n";
+  EXPECT_FALSE(StartsLikePng(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 // The settings of a palette of the picture's most frequent colours, shrinking or not.
@@ -327,6 +427,7 @@ TEST(PngSource, RefusesADamagedFileWithItsReason) {
       EXPECT_TRUE(bytes.empty()) << d.name;
     }
     EXPECT_EQ(PictureErrorName(error), PictureErrorName(d.want)) << d.name;
+    EXPECT_EQ(source.Detail(), d.reason) << d.name;
   }
 }
 
@@ -340,13 +441,20 @@ TEST(PngReader, ARefusalByTheWalkNamesTheChunk) {
     Bytes file;
     std::string detail;
   } cases[] = {
-      {"a BMP", ReadFile(CorpusFolder() / "rgb8-1x1.bmp"), "signature"},
-      {"signature only", Bytes(rgb8.begin(), rgb8.begin() + 8), "chunk at byte 8"},
-      {"IDAT content", idatFlipped, "IDAT chunk at byte " + std::to_string(ChunkOffset(idatFlipped, "IDAT"))},
-      {"chunk type not letters", notLetters, "chunk at byte " + std::to_string(ChunkOffset(notLetters, "pr1t"))},
-      {"IHDR not first", WithChunks("rgb8", [](auto& c) { std::swap(c[0], c[1]); }), "IDAT chunk at byte 8"},
-      {"unknown critical chunk", WithChunks("rgb8", [](auto& c) { c.insert(c.begin() + 1, Chunk{"QUUX", {1, 2}}); }),
-       "QUUX chunk at byte 33"},
+      {"a BMP", ReadFile(CorpusFolder() / "rgb8-1x1.bmp"), "no PNG signature"},
+      {"signature only", Bytes(rgb8.begin(), rgb8.begin() + 8), "truncated at byte 8, before IEND"},
+      {"IDAT content", idatFlipped,
+       "bad CRC of the IDAT chunk at byte " + std::to_string(ChunkOffset(idatFlipped, "IDAT"))},
+      {"chunk type not letters", notLetters,
+       "bad chunk type at byte " + std::to_string(ChunkOffset(notLetters, "pr1t"))},
+      {"IHDR not first", WithChunks("rgb8", [](auto& c) { std::swap(c[0], c[1]); }),
+       "IHDR not first: the IDAT chunk at byte 8"},
+      {"unknown critical chunk",
+       WithChunks("rgb8",
+                  [](auto& c) {
+                    c.insert(c.begin() + 1, Chunk{"QUUX", {1, 2}});
+                  }),
+       "unknown critical chunk QUUX at byte 33"},
   };
   for (const auto& c : cases) {
     const PictureReadResult r = Read(c.file);

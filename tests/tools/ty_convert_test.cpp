@@ -531,7 +531,63 @@ TEST_F(TyConvert, APngConvertsAsTheBmpOfTheSamePixels) {
   WriteAll(dir_ / "cut.png", ReadAll(CorpusFile("rgb8.png")).substr(0, 60));
   const Outcome cut = Run({(dir_ / "cut.png").string()});
   EXPECT_EQ(cut.status, 1);
-  EXPECT_NE(cut.err.find("cut.png: not a PNG picture ty-convert reads (truncated)"), std::string::npos) << cut.err;
+  EXPECT_NE(
+      cut.err.find("cut.png: not a PNG picture ty-convert reads (truncated in the IDAT chunk at byte 33)"),
+      std::string::npos)
+      << cut.err;
+}
+
+// Every line end of a file changed as a text-mode transfer changes it: "\r\n" to "\n", or "\n" to "\r\n".
+std::string WithLineEnds(const std::string& bytes, bool toCrLf) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (!toCrLf && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (toCrLf && bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
+    out += bytes[i];
+  }
+  return out;
+}
+
+// A refused picture's message says what is wrong in plain words, for PNG and BMP alike.
+TEST_F(TyConvert, ARefusedPictureSaysWhy) {
+  const std::string png = ReadAll(CorpusFile("rgb8.png"));
+  std::string badCrc = png;
+  badCrc[33 + 8 + 20] ^= 1;  // a byte of the pixel data: the IDAT chunk's CRC no longer matches
+  std::string noIdat = png.substr(0, 33) + png.substr(png.size() - 12);
+  const std::vector<uint8_t> bmp = WriteBmp24(MakeImage(2, 2, {kBlack, kWhite, kWhite, kRed}));
+  std::string twoBits(bmp.begin(), bmp.end());
+  twoBits[28] = 2;  // biBitCount
+  std::string noWidth(bmp.begin(), bmp.end());
+  noWidth[18] = 0;  // biWidth
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string says;
+  } cases[] = {
+      {"crc.png", badCrc, "not a PNG picture ty-convert reads (bad CRC of the IDAT chunk at byte 33)"},
+      {"noidat.png", noIdat, "not a PNG picture ty-convert reads (IDAT missing)"},
+      {"unix.png", WithLineEnds(png, false),
+       "not a PNG picture ty-convert reads (a PNG damaged by a text-mode transfer (CR LF))"},
+      {"dos.png", WithLineEnds(png, true),
+       "not a PNG picture ty-convert reads (a PNG damaged by a text-mode transfer (CR LF))"},
+      {"after.png", png + "trailing bytes", ""},
+      {"two.bmp", twoBits, "not a BMP picture ty-convert reads (unsupported: 2 bits per pixel)"},
+      {"wide.bmp", noWidth, "not a BMP picture ty-convert reads (bad header: width 0)"},
+      {"notes.png", "a note, not a picture\n", "not a picture ty-convert reads (neither BMP nor PNG)"},
+      {"empty.bmp", "", "not a picture ty-convert reads (an empty file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir_ / c.name;
+    WriteAll(path, c.bytes);
+    const Outcome o = Run({"-o", (dir_ / "out.txt").string(), path.string()});
+    if (c.says.empty()) {
+      EXPECT_EQ(o.status, 0) << o.err;
+      continue;
+    }
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "ty-convert: " + path.string() + ": " + c.says + "\n");
+  }
 }
 
 TEST_F(TyConvert, MadeSettingsMapEveryPixelOfThePicturesAndKeepAStartFile) {

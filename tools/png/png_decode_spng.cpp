@@ -22,15 +22,17 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
   if (!ctx) return RefusePicture(PictureError::kTooLarge);
   if (spng_set_png_buffer(ctx.get(), critical.data(), critical.size()) != 0 ||
       spng_set_image_limits(ctx.get(), header.width, header.height) != 0) {
-    return RefusePicture(PictureError::kBadHeader);
+    return RefusePicture(PictureError::kBadHeader, kDamagedPixels);
   }
   size_t bytes = 0;
-  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes) != 0) return RefusePicture(PictureError::kBadHeader);
+  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &bytes) != 0) {
+    return RefusePicture(PictureError::kBadHeader, kDamagedPixels);
+  }
 
   PictureReadResult result;
   Image& image = result.image;
   const size_t pixels = static_cast<size_t>(header.width) * header.height;
-  if (bytes != pixels * 4) return RefusePicture(PictureError::kBadHeader);
+  if (bytes != pixels * 4) return RefusePicture(PictureError::kBadHeader, kDamagedPixels);
   try {
     image.pixels.resize(pixels);
   } catch (const std::bad_alloc&) {
@@ -39,7 +41,8 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
   // RGBA with 8 bits a channel, decoded straight into the picture's memory and turned into colour
   // values in place. No transparency or gamma flag: the stored colours, alpha as the file has it.
   const int status = spng_decode_image(ctx.get(), image.pixels.data(), bytes, SPNG_FMT_RGBA8, 0);
-  if (status != 0) return RefusePicture(status == SPNG_EMEM ? PictureError::kTooLarge : PictureError::kBadHeader);
+  if (status == SPNG_EMEM) return RefusePicture(PictureError::kTooLarge);
+  if (status != 0) return RefusePicture(PictureError::kBadHeader, kDamagedPixels);
   const uint8_t* rgba = reinterpret_cast<const uint8_t*>(image.pixels.data());
   for (size_t i = 0; i < pixels; ++i, rgba += 4) image.pixels[i] = Rgb(rgba[0], rgba[1], rgba[2]);
   image.width = static_cast<int32_t>(header.width);

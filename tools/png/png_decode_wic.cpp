@@ -117,7 +117,12 @@ const Format* FindFormat(const GUID& guid) {
   return nullptr;
 }
 
-PictureError ErrorOf(HRESULT hr) { return hr == E_OUTOFMEMORY ? PictureError::kTooLarge : PictureError::kBadHeader; }
+// WIC's failures say nothing of where the data is damaged: the walk has checked everything but the
+// pixel data.
+PictureReadResult RefuseFor(HRESULT hr) {
+  return hr == E_OUTOFMEMORY ? RefusePicture(PictureError::kTooLarge)
+                             : RefusePicture(PictureError::kBadHeader, kDamagedPixels);
+}
 
 // The colours of the frame's palette; empty when it has none.
 std::vector<uint32_t> PaletteOf(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame) {
@@ -169,7 +174,9 @@ void ConvertRow(const Format& format, const std::vector<uint32_t>& palette, cons
 
 PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& critical) {
   IWICImagingFactory* factory = Factory();
-  if (factory == nullptr) return RefusePicture(PictureError::kUnsupported);  // no Windows Imaging Component
+  if (factory == nullptr) {
+    return RefusePicture(PictureError::kUnsupported, "unsupported: no Windows Imaging Component");
+  }
   if (critical.size() > MAXDWORD) return RefusePicture(PictureError::kTooLarge);
 
   Com<IWICStream> stream;
@@ -177,10 +184,14 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
   if (SUCCEEDED(hr)) {
     hr = stream->InitializeFromMemory(const_cast<BYTE*>(critical.data()), static_cast<DWORD>(critical.size()));
   }
-  if (FAILED(hr)) return RefusePicture(ErrorOf(hr));
+  if (FAILED(hr)) return RefuseFor(hr);
   Com<IWICBitmapDecoder> decoder;
   hr = factory->CreateDecoder(GUID_ContainerFormatPng, nullptr, decoder.Put());
-  if (FAILED(hr)) return RefusePicture(hr == E_OUTOFMEMORY ? PictureError::kTooLarge : PictureError::kUnsupported);
+  if (FAILED(hr)) {
+    return hr == E_OUTOFMEMORY
+               ? RefusePicture(PictureError::kTooLarge)
+               : RefusePicture(PictureError::kUnsupported, "unsupported: no PNG decoder in WIC");
+  }
   Com<IWICBitmapFrameDecode> frame;
   hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand);
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Put());
@@ -188,10 +199,12 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
   if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
   WICPixelFormatGUID guid{};
   if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&guid);
-  if (FAILED(hr)) return RefusePicture(ErrorOf(hr));
-  if (width != header.width || height != header.height) return RefusePicture(PictureError::kBadHeader);
+  if (FAILED(hr)) return RefuseFor(hr);
+  if (width != header.width || height != header.height) {
+    return RefusePicture(PictureError::kBadHeader, kDamagedPixels);
+  }
   const Format* format = FindFormat(guid);
-  if (format == nullptr) return RefusePicture(PictureError::kUnsupported);
+  if (format == nullptr) return RefusePicture(PictureError::kUnsupported, "unsupported: WIC's pixel format");
 
   const uint64_t stride = (uint64_t{width} * format->bitsPerPixel + 7) / 8;
   if (stride > UINT_MAX) return RefusePicture(PictureError::kTooLarge);
@@ -214,7 +227,7 @@ PictureReadResult Decode(const Header& header, const std::vector<uint8_t>& criti
     const UINT rows = std::min(bandRows, height - y);
     const WICRect rect = {0, static_cast<INT>(y), static_cast<INT>(width), static_cast<INT>(rows)};
     hr = frame->CopyPixels(&rect, static_cast<UINT>(stride), static_cast<UINT>(stride * rows), band.data());
-    if (FAILED(hr)) return RefusePicture(ErrorOf(hr));
+    if (FAILED(hr)) return RefuseFor(hr);
     for (UINT r = 0; r < rows; ++r) {
       ConvertRow(*format, palette, band.data() + static_cast<size_t>(stride) * r, width, image.Row(static_cast<int32_t>(y + r)));
     }

@@ -22,7 +22,14 @@ namespace ty {
 // True when the bytes begin with the 8-byte PNG signature.
 bool LooksLikePng(const uint8_t* data, size_t size);
 
-// Decodes the bytes of a whole PNG file. Errors:
+// True when the bytes begin as a PNG file does, or as one cut short inside its signature or with the
+// signature damaged (by a text-mode transfer, say): files that ReadPng, not a BMP reader, should
+// refuse, because it can say what happened to them.
+bool StartsLikePng(const uint8_t* data, size_t size);
+
+// Decodes the bytes of a whole PNG file. Every refusal has a detail saying what is wrong in plain
+// words, and where when it is in a chunk ("bad CRC of the IDAT chunk at byte 57"), the same from
+// both decoders. Errors:
 //   kTruncated    the file ends inside the signature or a chunk, or before the IEND chunk
 //   kBadHeader    no PNG signature; a damaged file: a CRC that does not match, an IHDR that is not the
 //                 first chunk or holds values PNG does not define, chunks out of their order (PLTE

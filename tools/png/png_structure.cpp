@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ty::png {
@@ -43,29 +45,59 @@ constexpr uint8_t kIendChunk[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 struct Chunk {
-  uint32_t type = 0;
+  uint32_t type = 0;  // 0 until the type has been read as four letters
   uint32_t length = 0;
   const uint8_t* body = nullptr;
   size_t end = 0;  // offset just past the chunk's CRC
 };
 
+// A refusal of the walk: its kind and what is wrong, in plain words.
+struct Fault {
+  PictureError error = PictureError::kNone;
+  std::string reason;
+  explicit operator bool() const { return error != PictureError::kNone; }
+};
+
+std::string TypeName(uint32_t type) {
+  std::string name;
+  for (int shift = 24; shift >= 0; shift -= 8) name += static_cast<char>(type >> shift);
+  return name;
+}
+
+// "the IDAT chunk at byte 57"; a chunk whose type has not been read is only a chunk.
+std::string Where(const Chunk& chunk, size_t pos) {
+  return (chunk.type != 0 ? "the " + TypeName(chunk.type) + " chunk" : std::string("the chunk")) +
+         " at byte " + std::to_string(pos);
+}
+
+std::string At(size_t pos) { return "at byte " + std::to_string(pos); }
+
 // Reads the chunk at `pos`: kTruncated when the file ends inside it, kBadHeader for a length over
 // PNG's limit, a type that is not four letters or a CRC that does not match.
-PictureError ReadChunk(const uint8_t* data, size_t size, size_t pos, Chunk& chunk) {
+Fault ReadChunk(const uint8_t* data, size_t size, size_t pos, Chunk& chunk) {
   chunk = Chunk{};
-  if (size - pos < 8) return PictureError::kTruncated;
-  chunk.length = BigEndian32(data + pos);
-  if (chunk.length > kMaxChunkLength) return PictureError::kBadHeader;
-  if (size - pos - 8 < size_t{chunk.length} + 4) return PictureError::kTruncated;
+  const size_t left = size - pos;
+  if (left == 0) return {PictureError::kTruncated, "truncated " + At(pos) + ", before IEND"};
+  if (left < 8) return {PictureError::kTruncated, "truncated in " + Where(chunk, pos)};
   const uint8_t* type = data + pos + 4;
-  for (int i = 0; i < 4; ++i) {
-    if (!IsLetter(type[i])) return PictureError::kBadHeader;
-  }
-  chunk.type = BigEndian32(type);
+  const bool letters = IsLetter(type[0]) && IsLetter(type[1]) && IsLetter(type[2]) && IsLetter(type[3]);
+  if (letters) chunk.type = BigEndian32(type);
+  chunk.length = BigEndian32(data + pos);
+  if (chunk.length > kMaxChunkLength) return {PictureError::kBadHeader, "bad length of " + Where(chunk, pos)};
+  if (left - 8 < size_t{chunk.length} + 4)
+    return {PictureError::kTruncated, "truncated in " + Where(chunk, pos)};
+  if (!letters) return {PictureError::kBadHeader, "bad chunk type " + At(pos)};
   chunk.body = type + 4;
-  if (Crc32(0, type, size_t{chunk.length} + 4) != BigEndian32(chunk.body + chunk.length)) return PictureError::kBadHeader;
+  if (Crc32(0, type, size_t{chunk.length} + 4) != BigEndian32(chunk.body + chunk.length)) {
+    return {PictureError::kBadHeader, "bad CRC of " + Where(chunk, pos)};
+  }
   chunk.end = pos + 12 + chunk.length;
-  return PictureError::kNone;
+  return {};
+}
+
+bool KnownColourType(uint8_t colourType) {
+  return colourType == kGrey || colourType == kRgb || colourType == kPalette || colourType == kGreyAlpha ||
+         colourType == kRgba;
 }
 
 bool ValidDepth(uint8_t colourType, uint8_t depth) {
@@ -83,7 +115,7 @@ bool ValidDepth(uint8_t colourType, uint8_t depth) {
   }
 }
 
-PictureError ReadHeader(const uint8_t* body, Header& header) {
+Fault ReadHeader(const uint8_t* body, Header& header) {
   header.width = BigEndian32(body);
   header.height = BigEndian32(body + 4);
   header.bitDepth = body[8];
@@ -91,30 +123,45 @@ PictureError ReadHeader(const uint8_t* body, Header& header) {
   const uint8_t compression = body[10];
   const uint8_t filter = body[11];
   const uint8_t interlace = body[12];
-  if (header.width == 0 || header.width > kMaxChunkLength || header.height == 0 || header.height > kMaxChunkLength ||
-      !ValidDepth(header.colourType, header.bitDepth) || compression != 0 || filter != 0 || interlace > 1) {
-    return PictureError::kBadHeader;
+  const auto bad = [](const std::string& what) {
+    return Fault{PictureError::kBadHeader, "bad IHDR: " + what};
+  };
+  if (header.width == 0 || header.width > kMaxChunkLength)
+    return bad("width " + std::to_string(header.width));
+  if (header.height == 0 || header.height > kMaxChunkLength)
+    return bad("height " + std::to_string(header.height));
+  if (!KnownColourType(header.colourType))
+    return bad("unknown colour type " + std::to_string(header.colourType));
+  if (!ValidDepth(header.colourType, header.bitDepth)) {
+    return bad("bit depth " + std::to_string(header.bitDepth) + " with colour type " +
+               std::to_string(header.colourType));
   }
+  if (compression != 0) return bad("unknown compression method " + std::to_string(compression));
+  if (filter != 0) return bad("unknown filter method " + std::to_string(filter));
+  if (interlace > 1) return bad("unknown interlace method " + std::to_string(interlace));
   header.interlaced = interlace == 1;
-  if (uint64_t{header.width} * uint64_t{header.height} > kMaxPicturePixels) return PictureError::kTooLarge;
-  return PictureError::kNone;
+  if (uint64_t{header.width} * uint64_t{header.height} > kMaxPicturePixels) {
+    return {PictureError::kTooLarge,
+            "too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels"};
+  }
+  return {};
 }
 
-Walk Failed(PictureError error, std::string detail = {}) {
+Walk Failed(Fault fault) {
   Walk walk;
-  walk.error = error;
-  walk.detail = std::move(detail);
+  walk.error = fault.error;
+  walk.detail = std::move(fault.reason);
   return walk;
 }
 
-// The chunk at `pos` as a refusal's detail; its type only once the type has been read as letters.
-std::string Where(const Chunk& chunk, size_t pos) {
-  std::string where;
-  if (chunk.type != 0) {
-    for (int shift = 24; shift >= 0; shift -= 8) where += static_cast<char>(chunk.type >> shift);
-    where += ' ';
-  }
-  return where + "chunk at byte " + std::to_string(pos);
+// The bytes after "PNG" in the signature as the text-mode transfers of one system to another's
+// line ends leave them: CR LF made LF, LF made CR LF (the lone LF only, or every one), or CR.
+constexpr std::string_view kLineEndVariants[] = {"\n\x1A\n", "\r\n\x1A\r\n", "\r\r\n\x1A\r\n", "\r\x1A\r",
+                                                 "\r\r\x1A\r"};
+constexpr std::string_view kSignatureTail = "\r\n\x1A\n";
+
+bool StartsWith(const uint8_t* data, size_t size, std::string_view bytes) {
+  return size >= bytes.size() && std::memcmp(data, bytes.data(), bytes.size()) == 0;
 }
 
 void Append(std::vector<uint8_t>& out, const uint8_t* begin, const uint8_t* end) { out.insert(out.end(), begin, end); }
@@ -141,21 +188,52 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
   return ~crc;
 }
 
-Walk WalkChunks(const uint8_t* data, size_t size) {
-  const size_t signatureSize = sizeof(kSignature);
-  if (size < signatureSize) {
-    const bool cut = size > 0 && std::memcmp(data, kSignature, size) == 0;
-    return Failed(cut ? PictureError::kTruncated : PictureError::kBadHeader, "signature");
+Signature ReadSignature(const uint8_t* data, size_t size) {
+  const size_t whole = sizeof(kSignature);
+  if (size >= whole && std::memcmp(data, kSignature, whole) == 0) return Signature::kWhole;
+  if (size > 0 && size < whole && std::memcmp(data, kSignature, size) == 0) return Signature::kCut;
+  if (size >= 4 && (data[0] == 0x89 || data[0] == 0x09) && StartsWith(data + 1, size - 1, "PNG")) {
+    const uint8_t* tail = data + 4;
+    const bool lineEnds = std::any_of(std::begin(kLineEndVariants), std::end(kLineEndVariants),
+                                      [&](std::string_view v) { return StartsWith(tail, size - 4, v); });
+    // A transfer of 7 bits a byte clears the first byte's high bit, whatever it does to line ends.
+    if (data[0] == 0x09 && (lineEnds || StartsWith(tail, size - 4, kSignatureTail)))
+      return Signature::kHighBit;
+    if (lineEnds) return Signature::kLineEnds;
   }
-  if (std::memcmp(data, kSignature, signatureSize) != 0) return Failed(PictureError::kBadHeader, "signature");
+  if (size >= whole) {
+    size_t differ = 0;
+    for (size_t i = 0; i < whole; ++i) differ += data[i] != kSignature[i] ? 1 : 0;
+    if (differ <= 2) return Signature::kDamaged;
+  }
+  return Signature::kNone;
+}
+
+Walk WalkChunks(const uint8_t* data, size_t size) {
+  switch (ReadSignature(data, size)) {
+    case Signature::kWhole:
+      break;
+    case Signature::kCut:
+      return Failed({PictureError::kTruncated, "truncated in the signature"});
+    case Signature::kLineEnds:
+      return Failed({PictureError::kBadHeader, "a PNG damaged by a text-mode transfer (CR LF)"});
+    case Signature::kHighBit:
+      return Failed({PictureError::kBadHeader, "a PNG damaged by a 7-bit transfer (high bit lost)"});
+    case Signature::kDamaged:
+      return Failed({PictureError::kBadHeader, "bad PNG signature"});
+    case Signature::kNone:
+      return Failed({PictureError::kBadHeader, "no PNG signature"});
+  }
 
   Walk walk;
   Chunk chunk;
-  size_t pos = signatureSize;
-  const auto refuse = [&chunk, &pos](PictureError error) { return Failed(error, Where(chunk, pos)); };
-  if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return refuse(e);
-  if (chunk.type != kIhdr || chunk.length != kIhdrLength) return refuse(PictureError::kBadHeader);
-  if (PictureError e = ReadHeader(chunk.body, walk.header); e != PictureError::kNone) return refuse(e);
+  size_t pos = sizeof(kSignature);
+  if (Fault f = ReadChunk(data, size, pos, chunk)) return Failed(std::move(f));
+  if (chunk.type != kIhdr) return Failed({PictureError::kBadHeader, "IHDR not first: " + Where(chunk, pos)});
+  if (chunk.length != kIhdrLength) {
+    return Failed({PictureError::kBadHeader, "IHDR of " + std::to_string(chunk.length) + " bytes, not 13"});
+  }
+  if (Fault f = ReadHeader(chunk.body, walk.header)) return Failed(std::move(f));
   const Header& header = walk.header;
   const bool palette = header.colourType == kPalette;
   const bool grey = header.colourType == kGrey || header.colourType == kGreyAlpha;
@@ -166,36 +244,45 @@ Walk WalkChunks(const uint8_t* data, size_t size) {
     bool seenPalette = false;
     enum { kBefore, kInside, kAfter } idat = kBefore;  // where the walk is relative to the IDAT run
     for (pos = chunk.end;; pos = chunk.end) {
-      if (PictureError e = ReadChunk(data, size, pos, chunk); e != PictureError::kNone) return refuse(e);
+      if (Fault f = ReadChunk(data, size, pos, chunk)) return Failed(std::move(f));
+      const auto bad = [pos](const std::string& what) {
+        return Failed({PictureError::kBadHeader, what + " " + At(pos)});
+      };
       if (chunk.type == kIdat) {
-        if (idat == kAfter || (palette && !seenPalette)) return refuse(PictureError::kBadHeader);
+        if (idat == kAfter) return bad("IDAT chunks not in one run: another");
+        if (palette && !seenPalette) return bad("PLTE missing before the IDAT chunk");
         idat = kInside;
         Append(walk.critical, data + pos, data + chunk.end);
         continue;
       }
       if (idat == kInside) idat = kAfter;
       if (chunk.type == kIend) {
-        if (idat == kBefore) return refuse(PictureError::kBadHeader);
+        if (idat == kBefore) return Failed({PictureError::kBadHeader, "IDAT missing"});
         Append(walk.critical, kIendChunk, kIendChunk + sizeof(kIendChunk));
         return walk;  // whatever follows IEND is not part of the picture
       }
       if (chunk.type == kPlte) {
-        if (grey || seenPalette || idat != kBefore || chunk.length == 0 || chunk.length % 3 != 0 ||
-            chunk.length / 3 > 256) {
-          return refuse(PictureError::kBadHeader);
+        if (grey) return bad("PLTE in a grey picture");
+        if (seenPalette) return bad("a second PLTE");
+        if (idat != kBefore) return bad("PLTE after IDAT");
+        if (chunk.length == 0 || chunk.length % 3 != 0 || chunk.length / 3 > 256) {
+          return bad("PLTE of " + std::to_string(chunk.length) + " bytes");
         }
         seenPalette = true;
         // A palette in an RGB picture only suggests colours for displays of few colours.
         if (palette) AppendPalette(walk.critical, chunk, header.bitDepth);
         continue;
       }
-      if (chunk.type == kIhdr) return refuse(PictureError::kBadHeader);
+      if (chunk.type == kIhdr) return bad("a second IHDR");
       // A critical chunk (upper-case first letter) that this reader does not know.
-      if ((chunk.type & 0x20000000u) == 0) return refuse(PictureError::kUnsupported);
+      if ((chunk.type & 0x20000000u) == 0) {
+        return Failed(
+            {PictureError::kUnsupported, "unknown critical chunk " + TypeName(chunk.type) + " " + At(pos)});
+      }
       // Ancillary chunks are left out.
     }
   } catch (const std::bad_alloc&) {
-    return Failed(PictureError::kTooLarge);
+    return Failed({PictureError::kTooLarge, {}});
   }
 }
 

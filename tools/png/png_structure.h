@@ -40,6 +40,22 @@ struct Walk {
   std::vector<uint8_t> critical;  // a PNG file of the critical chunks alone; empty on an error
 };
 
+// How a file begins, against the PNG signature: whole, cut short (the file ends inside it), or damaged
+// in one of the ways a transfer as text damages it, or in a byte or two otherwise.
+enum class Signature {
+  kWhole,
+  kCut,
+  kLineEnds,  // its CR LF or LF changed to another system's line ends
+  kHighBit,   // its first byte's high bit cleared
+  kDamaged,   // another change of at most two of its bytes
+  kNone,      // not a PNG file
+};
+Signature ReadSignature(const uint8_t* data, size_t size);
+
+// Phrase of a picture whose pixel data the decoder cannot use; the same from both decoders, which
+// report their failures in different ways.
+inline constexpr char kDamagedPixels[] = "damaged pixel data in IDAT";
+
 // The CRC-32 of PNG chunks (and zlib), of `size` bytes, continuing from `crc` (0 to start).
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size);
 

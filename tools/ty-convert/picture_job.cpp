@@ -24,10 +24,22 @@ bool OpenPicture(const fs::path& path, FileBytes& bytes, PictureReport& report) 
   return false;
 }
 
-void FailUnread(const fs::path& path, const FileBytes& bytes, PictureError error, PictureReport& report) {
-  report.Fail(DisplayName(path) +
-              (LooksLikePng(bytes.data(), bytes.size()) ? ": not a PNG picture" : ": not a BMP picture") +
-              " ty-convert reads (" + std::string(PictureErrorName(error)) + ")");
+// "NAME: not a PNG picture ty-convert reads (REASON)": the reader's own words for what is wrong
+// where it has them, else the kind of refusal; a file that begins as neither format is said to be that.
+void FailUnread(const fs::path& path, const FileBytes& bytes, PictureError error, const std::string& detail,
+                PictureReport& report) {
+  const uint8_t* data = bytes.data();
+  const size_t size = bytes.size();
+  std::string what = ": not a picture ty-convert reads (";
+  std::string reason(PictureErrorReason(error, detail));
+  if (StartsLikePng(data, size)) {
+    what = ": not a PNG picture ty-convert reads (";
+  } else if (LooksLikeBmp(data, size)) {
+    what = ": not a BMP picture ty-convert reads (";
+  } else {
+    reason = size == 0 ? "an empty file" : "neither BMP nor PNG";
+  }
+  report.Fail(DisplayName(path) + what + reason + ")");
 }
 
 // The file's picture as a conversion reads it, PNG or BMP as its first bytes say, with its header
@@ -36,10 +48,10 @@ std::unique_ptr<PictureSource> OpenSource(const fs::path& path, const FileBytes&
   auto open = [&](auto source) -> std::unique_ptr<PictureSource> {
     const PictureError error = source->Open(bytes.data(), bytes.size());
     if (error == PictureError::kNone) return source;
-    FailUnread(path, bytes, error, report);
+    FailUnread(path, bytes, error, source->Detail(), report);
     return nullptr;
   };
-  if (LooksLikePng(bytes.data(), bytes.size())) return open(std::make_unique<PngSource>());
+  if (StartsLikePng(bytes.data(), bytes.size())) return open(std::make_unique<PngSource>());
   return open(std::make_unique<BmpSource>());
 }
 
@@ -48,7 +60,7 @@ bool DecodePicture(const fs::path& path, const FileBytes& bytes, Image& picture,
   if (!source) return false;
   const PictureError error = source->ReadWhole(picture);
   if (error == PictureError::kNone && !picture.Empty()) return true;
-  FailUnread(path, bytes, error, report);
+  FailUnread(path, bytes, error, source->Detail(), report);
   return false;
 }
 
@@ -82,7 +94,7 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
     if (!source) return;
     const PictureError error = ConvertToSavedText(batch.settings, *source, bytes);
     if (error != PictureError::kNone) {
-      FailUnread(named, file, error, report);
+      FailUnread(named, file, error, source->Detail(), report);
       return;
     }
   }  // the picture's memory goes back before the text is written
