@@ -22,6 +22,7 @@
 
 #include "core/image.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/whole_files.h"
 
 namespace fs = std::filesystem;
 
@@ -33,16 +34,6 @@ struct Outcome {
   int signal = 0;   // the signal that ended it
   std::string err;
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 Outcome Finished(int raw, const fs::path& errFile) {
   Outcome o;

@@ -12,6 +12,7 @@
 
 #include "core/image.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/whole_files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,16 +24,6 @@ struct Outcome {
   std::string out;
   std::string err;
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 std::string Quoted(const std::string& arg) {
   std::string q = "'";
