@@ -11,15 +11,40 @@
 #include "app/main_window.h"
 #include "ui/message_loop.h"
 #include "ui/user_dialogs.h"
+#include "win/file_access.h"
 
 namespace {
 
-// The first argument after the program's name, or nothing; quotes and spaces as the shell passes them.
+// The command line after the program's name, skipped as CommandLineToArgvW skips it (up to the
+// closing quote, or to the first blank), without blanks at either end.
+std::wstring ArgumentsText() {
+  const wchar_t* at = GetCommandLineW();
+  if (*at == L'"') {
+    ++at;
+    while (*at && *at != L'"') ++at;
+    if (*at) ++at;
+  } else {
+    while (*at && *at != L' ' && *at != L'\t') ++at;
+  }
+  std::wstring text = at;
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return L"";
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+// The first argument after the program's name, or nothing; quotes and spaces as the shell passes
+// them. A shortcut or a script may hand over a path with spaces unquoted: when the first argument
+// names no file but the whole rest of the line does, that is the picture, as the system's own
+// editors take it.
 std::wstring PictureArgument() {
   int count = 0;
   LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
   std::wstring picture = args && count > 1 ? args[1] : L"";
   LocalFree(args);
+  if (count > 2 && !ty::IsExistingFile(picture)) {
+    const std::wstring whole = ArgumentsText();
+    if (ty::IsExistingFile(whole)) return whole;
+  }
   return picture;
 }
 
@@ -31,7 +56,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!mainWindow.Create()) return 0;
   ShowWindow(mainWindow.hwnd(), SW_SHOWNORMAL);
   const std::wstring picture = PictureArgument();
-  if (!picture.empty()) mainWindow.OpenPicture(picture);
+  if (!picture.empty()) mainWindow.OpenNamedPicture(picture);
   ty::ui::RunMessageLoop();
   return 0;
 }

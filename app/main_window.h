@@ -79,6 +79,9 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   // A picture chosen outside the open dialog (dropped on the window, named on the command line):
   // loaded as one chosen in the dialog, with the same message when it cannot be.
   void OpenPicture(const std::wstring& path);
+  // A picture named on the command line: a file that cannot be opened at all is reported with the
+  // system's reason and its path, since nobody chose it in a dialog that would have shown it.
+  void OpenNamedPicture(const std::wstring& path);
   // Files dropped on the window: the first is opened, and only while the load button could be
   // clicked (not during a run, not while the settings window is open).
   void FilesDropped(HDROP drop);

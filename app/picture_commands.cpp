@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "ui/control.h"
+#include "win/file_access.h"
 #include "win/picture_file.h"
 #include "win/process.h"
 
@@ -15,6 +16,8 @@ namespace {
 constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
 // A picture whose header is sound but which is larger than the program can hold.
 constexpr wchar_t kTooLarge[] = L"Изображение слишком велико!";
+// Followed by the path and the system's reason, each on its own line.
+constexpr wchar_t kCannotOpen[] = L"Не удалось открыть файл";
 constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
 
 // Too large is not damaged; every other refusal, the file's own included, reads as a damaged file.
@@ -50,6 +53,16 @@ void MainWindow::OpenPicture(const std::wstring& path) {
   if (!LoadPicture(path, &refusal)) {
     dialogs_.Tell(hwnd(), RefusalMessage(refusal), ui::MessageIcon::kError);
   }
+  TrimWorkingSet();
+}
+
+void MainWindow::OpenNamedPicture(const std::wstring& path) {
+  const std::wstring failure = FileOpenFailure(path);
+  if (failure.empty()) {
+    OpenPicture(path);
+    return;
+  }
+  dialogs_.Tell(hwnd(), std::wstring(kCannotOpen) + L"\n" + path + L"\n" + failure, ui::MessageIcon::kError);
   TrimWorkingSet();
 }
 
