@@ -102,6 +102,14 @@ bool SettingsWindow::Create(HWND owner, EditedHandler onEdited) {
   font_ = ui::MakeFont(L"MS Sans Serif", 8);
   if (!Window::Create(args)) return false;
   SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  // The program's icon in the caption, as its main window shows it, rather than the system's
+  // default.
+  for (const auto& [which, classIcon] :
+       {std::pair{ICON_BIG, GCLP_HICON}, std::pair{ICON_SMALL, GCLP_HICONSM}}) {
+    LRESULT icon = SendMessageW(owner, WM_GETICON, which, 0);
+    if (!icon) icon = static_cast<LRESULT>(GetClassLongPtrW(owner, classIcon));
+    if (icon) SendMessageW(hwnd(), WM_SETICON, which, icon);
+  }
   CreateControls();
   SetDefaults();
   return true;

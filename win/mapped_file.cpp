@@ -12,7 +12,7 @@ MappedFile::Failure MappedFile::Map(void* file, size_t size, unsigned long& erro
     return Failure::kMapping;
   }
   // The view keeps the mapping alive; its handle is not needed any more.
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
   error = GetLastError();
   CloseHandle(mapping);
   if (!view) return Failure::kView;

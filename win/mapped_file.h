@@ -13,9 +13,9 @@ class MappedFile {
   // Which step Windows refused.
   enum class Failure { kNone, kMapping, kView };
 
-  // Maps the whole of an open file (a HANDLE with read access) of `size` bytes, more than none:
-  // an empty file cannot be mapped. The view keeps the file alive, so its handle may be closed
-  // at once; while the view exists Windows refuses to shorten the file, so its bytes stay
+  // Maps the first `size` bytes of an open file (a HANDLE with read access), more than none and no
+  // more than the file holds: an empty file cannot be mapped. The view keeps the file alive, so its handle
+  // may be closed at once; while the view exists Windows refuses to shorten the file, so its bytes stay
   // readable. On a failure, `error` holds the system's error code.
   Failure Map(void* file, size_t size, unsigned long& error);
   void Unmap() {

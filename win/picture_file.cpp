@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "win/kernel_handle.h"
 #include "win/mapped_file.h"
 
@@ -9,9 +12,11 @@ namespace ty {
 
 namespace {
 
-// A BMP of the largest accepted picture at 32 bits per pixel, with room for headers; anything
-// longer is not looked at.
-constexpr uint64_t kMaxFileBytes = kMaxPicturePixels * 4 + (1u << 20);
+// The most bytes a picture within the limit reads: its headers, colour table and masks, and a pixel
+// array of at most 4 bytes a pixel (no row of 1 to 24 bits per pixel, padded, takes more), with
+// room to spare. A run-length stream that paints a whole such picture is shorter than that; bytes
+// past it are never read from a file of any other kind.
+constexpr uint64_t kMostBytesAPictureReads = kMaxPicturePixels * 4 + (1u << 20);
 
 }  // namespace
 
@@ -23,13 +28,21 @@ PictureReadResult LoadPictureFile(const std::wstring& path) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) return RefusePicture(PictureError::kCannotRead);
   if (size.QuadPart < 14) return RefusePicture(PictureError::kTooShort);
-  if (static_cast<uint64_t>(size.QuadPart) > kMaxFileBytes) return RefusePicture(PictureError::kTooLarge);
 
   // The file is mapped rather than copied: the decoded picture is then the only large block of
-  // memory a load needs.
+  // memory a load needs, and a long file costs address space only. Whether a picture is too large
+  // is its header's to say, never the file's length: where the whole file finds no room (a 32-bit
+  // process), its first part that any picture within the limit reads is enough.
+  const uint64_t fileBytes = static_cast<uint64_t>(size.QuadPart);
+  const uint64_t capped = std::min(fileBytes, kMostBytesAPictureReads);
   MappedFile view;
   unsigned long error = 0;
-  switch (view.Map(file.get(), static_cast<size_t>(size.QuadPart), error)) {
+  MappedFile::Failure failure = MappedFile::Failure::kView;
+  if (fileBytes <= SIZE_MAX) failure = view.Map(file.get(), static_cast<size_t>(fileBytes), error);
+  if (failure == MappedFile::Failure::kView && capped < fileBytes) {
+    failure = view.Map(file.get(), static_cast<size_t>(capped), error);
+  }
+  switch (failure) {
     case MappedFile::Failure::kMapping:
       return RefusePicture(PictureError::kCannotRead);
     case MappedFile::Failure::kView:

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <shellapi.h>
+// clang-format on
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -602,6 +606,78 @@ TEST(ResourcesOfTheProgram, VersionResourceIsRussianWithTheProgramsNamesAndVersi
   EXPECT_EQ(fixed->dwFileVersionLS, 0x0007000Fu);
   EXPECT_EQ(fixed->dwProductVersionMS, 0x00010005u);
   EXPECT_EQ(fixed->dwProductVersionLS, 0x0007000Fu);
+}
+
+// ty-convert.exe carries the program's icon and the same version as TY.exe, in English.
+TEST(ResourcesOfTheProgram, TheConverterHasTheProgramsIconAndVersion) {
+  const std::wstring exe = ExeFolder() + L"ty-convert.exe";
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  ASSERT_GT(size, 0u) << "ty-convert.exe has no version resource";
+  std::vector<uint8_t> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+  } strings[] = {
+      {L"FileVersion", L"1.5.7.15"},
+      {L"ProductVersion", L"1.5.7.15"},
+      {L"ProductName", L"Tessary"},
+      {L"OriginalFilename", L"ty-convert.exe"},
+      {L"FileDescription", L"Tessary ty-convert"},
+  };
+  for (const auto& s : strings) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + s.name;
+    std::wstring text = L"<none>";
+    if (VerQueryValueW(info.data(), path.c_str(), &value, &length) && value) {
+      text.assign(static_cast<const wchar_t*>(value), length);
+      while (!text.empty() && text.back() == L'\0') text.pop_back();
+    }
+    EXPECT_EQ(Utf8(text), Utf8(s.value)) << Utf8(s.name);
+  }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010005u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x0007000Fu);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010005u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x0007000Fu);
+
+  EXPECT_GE(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0), 1u) << "ty-convert.exe has no icon";
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  EXPECT_NE(group, nullptr) << "no icon with the id 1";
+  HMODULE program = LoadLibraryExW((ExeFolder() + L"TY.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr);
+  HRSRC programGroup = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
+  if (group && programGroup) {
+    // The same icon file: the same directory of sizes and the same images.
+    const auto* dir = static_cast<const uint8_t*>(LockResource(LoadResource(module, group)));
+    const auto* programDir = static_cast<const uint8_t*>(LockResource(LoadResource(program, programGroup)));
+    ASSERT_EQ(SizeofResource(module, group), SizeofResource(program, programGroup));
+    const int count = dir[4] | (dir[5] << 8);
+    ASSERT_EQ(count, programDir[4] | (programDir[5] << 8));
+    for (int i = 0; i < count; ++i) {
+      // GRPICONDIRENTRY: 12 bytes of sizes and formats, then the image's resource id.
+      EXPECT_EQ(std::memcmp(dir + 6 + 14 * i, programDir + 6 + 14 * i, 12), 0) << "entry " << i;
+      const WORD id = dir[6 + 14 * i + 12] | (dir[6 + 14 * i + 13] << 8);
+      const WORD programId = programDir[6 + 14 * i + 12] | (programDir[6 + 14 * i + 13] << 8);
+      HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
+      HRSRC programImage = FindResourceW(program, MAKEINTRESOURCEW(programId), MAKEINTRESOURCEW(3));
+      ASSERT_NE(image, nullptr);
+      ASSERT_NE(programImage, nullptr);
+      ASSERT_EQ(SizeofResource(module, image), SizeofResource(program, programImage));
+      EXPECT_EQ(std::memcmp(LockResource(LoadResource(module, image)),
+                            LockResource(LoadResource(program, programImage)), SizeofResource(module, image)),
+                0)
+          << "entry " << i;
+    }
+  }
+  FreeLibrary(program);
+  FreeLibrary(module);
 }
 
 // The attributes of the n-th <assemblyIdentity .../> of a manifest, as one string each.

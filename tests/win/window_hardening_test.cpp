@@ -93,6 +93,40 @@ TEST_F(Hardening, HeadersClaimingHugePicturesAreRefusedWithTheirMessageAndAlloca
   EXPECT_LT(PeakPrivateBytes() - peakBefore, SIZE_T{64} << 20);
 }
 
+// Lengthens a file to `bytes` without writing them: the file system keeps the new part as a hole.
+bool LengthenFile(const std::wstring& path, int64_t bytes) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER end{};
+  end.QuadPart = bytes;
+  const bool done = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  return done;
+}
+
+// A file's length says nothing about its picture: a long run of zeros is damaged, not too large,
+// and a small picture followed by a long tail loads as the picture it is.
+TEST_F(Hardening, AFileLongerThanAnyPictureIsJudgedByItsHeader) {
+  constexpr int64_t kLong = int64_t{600} << 20;
+  const std::wstring zeros = folder.File(L"zeros.bmp");
+  ASSERT_TRUE(WriteWholeFile(zeros, std::vector<uint8_t>(64, 0)));
+  ASSERT_TRUE(LengthenFile(zeros, kLong));
+  const std::wstring tailed = WriteQuadrantPicture(folder, 2, 2);
+  LoadOrFail(tailed);
+  const std::vector<uint32_t> pixels = window.Picture().pixels;
+  ASSERT_TRUE(LengthenFile(tailed, kLong));
+
+  const std::vector<std::wstring> messages = Load(zeros);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(Utf8(messages[0]), Utf8(kLoadFailed));
+  LoadOrFail(WriteQuadrantPicture(folder, 40, 30));
+  LoadOrFail(tailed);
+  EXPECT_EQ(View(), MainWindowView::Loaded(2, 2));
+  EXPECT_EQ(window.Picture().pixels, pixels);
+  EXPECT_TRUE(DeleteFileW(zeros.c_str()));
+  EXPECT_TRUE(DeleteFileW(tailed.c_str()));
+}
+
 TEST_F(Hardening, APixelArrayBeginningPastTheEndLoadsABlackPictureWhenBfSizeIsSet) {
   BmpFields f;
   f.width = 20;

@@ -466,6 +466,55 @@ TEST_F(SettingsLayout, HandCursorOverTheControlsAUserWorks) {
   }
 }
 
+// The settings window's caption shows the icon its owner, the main window, has as the program's:
+// the class icons TY.exe's main window is given, or the large icon a TY.ico beside it sets.
+TEST(SettingsWindowIcon, TheCaptionShowsTheOwnersIconRatherThanTheSystemsDefault) {
+  // Two icons no system icon can be: monochrome, half of each square inverted.
+  const auto makeIcon = [](int side) {
+    const std::vector<uint8_t> andMask(side * side / 8, 0x0F);
+    const std::vector<uint8_t> xorMask(side * side / 8, 0xF0);
+    return CreateIcon(GetModuleHandleW(nullptr), side, side, 1, 1, andMask.data(), xorMask.data());
+  };
+  const HICON large = makeIcon(32);
+  const HICON small = makeIcon(16);
+  const HICON other = makeIcon(32);
+  ASSERT_TRUE(large && small && other);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TessaryTestIconOwner";
+  wc.hIcon = large;
+  wc.hIconSm = small;
+  ASSERT_TRUE(RegisterClassExW(&wc));
+
+  struct Case {
+    const char* name;
+    HICON setLarge;  // the owner's own large icon, as a TY.ico beside TY.exe gives it
+    HICON expectedLarge;
+  };
+  for (const Case& c : {Case{"class icons", nullptr, large}, Case{"its own large icon", other, other}}) {
+    SCOPED_TRACE(c.name);
+    const HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                       nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(owner, nullptr);
+    if (c.setLarge) SendMessageW(owner, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(c.setLarge));
+    {
+      SettingsWindow settings;
+      ASSERT_TRUE(settings.Create(owner));
+      const auto icon = [&](WPARAM which) {
+        return reinterpret_cast<HICON>(SendMessageW(settings.hwnd(), WM_GETICON, which, 0));
+      };
+      EXPECT_EQ(icon(ICON_BIG), c.expectedLarge);
+      EXPECT_EQ(icon(ICON_SMALL), small);
+      EXPECT_NE(icon(ICON_SMALL), LoadIconW(nullptr, IDI_APPLICATION));
+    }
+    DestroyWindow(owner);
+  }
+  UnregisterClassW(wc.lpszClassName, wc.hInstance);
+  for (HICON i : {large, small, other}) DestroyIcon(i);
+}
+
 // ---- The state before and after TY.ini is read ----
 
 TEST(SettingsConstruction, LeavesCountTwoTheEntryListUnselectedAndCompressionOffAndDisabled) {
