@@ -75,7 +75,7 @@ class MainWindow : public ui::Window, public ui::MessageFilter {
   void LoadImageClick();
   // Reads the file and makes it the picture in use; false (and nothing changed) when the file
   // cannot be read or is not a picture the program reads, with the reason in *refusal.
-  bool LoadPicture(const std::wstring& path, PictureError* refusal = nullptr);
+  bool LoadPicture(const std::wstring& path, PictureReadResult* refusal = nullptr);
   // A picture chosen outside the open dialog (dropped on the window, named on the command line):
   // loaded as one chosen in the dialog, with the same message when it cannot be.
   void OpenPicture(const std::wstring& path);

@@ -49,20 +49,22 @@ void MainWindow::LoadImageClick() {
 }
 
 void MainWindow::OpenPicture(const std::wstring& path) {
-  PictureError refusal = PictureError::kNone;
+  PictureReadResult refusal;
   if (!LoadPicture(path, &refusal)) {
-    dialogs_.Tell(hwnd(), RefusalMessage(refusal), ui::MessageIcon::kError);
+    dialogs_.Tell(hwnd(), RefusalMessage(refusal.error), ui::MessageIcon::kError);
   }
   TrimWorkingSet();
 }
 
 void MainWindow::OpenNamedPicture(const std::wstring& path) {
-  const std::wstring failure = FileOpenFailure(path);
-  if (failure.empty()) {
-    OpenPicture(path);
-    return;
+  PictureReadResult refusal;
+  if (!LoadPicture(path, &refusal)) {
+    const std::wstring message =
+        refusal.error == PictureError::kCannotOpen
+            ? std::wstring(kCannotOpen) + L"\n" + path + L"\n" + SystemErrorText(refusal.systemError)
+            : std::wstring(RefusalMessage(refusal.error));
+    dialogs_.Tell(hwnd(), message, ui::MessageIcon::kError);
   }
-  dialogs_.Tell(hwnd(), std::wstring(kCannotOpen) + L"\n" + path + L"\n" + failure, ui::MessageIcon::kError);
   TrimWorkingSet();
 }
 
@@ -80,11 +82,14 @@ void MainWindow::FilesDropped(HDROP drop) {
   OpenPicture(path);
 }
 
-bool MainWindow::LoadPicture(const std::wstring& path, PictureError* refusal) {
+bool MainWindow::LoadPicture(const std::wstring& path, PictureReadResult* refusal) {
   // One read: the picture that passed the test is the one kept.
   PictureReadResult loaded = LoadPictureFile(path);
   if (!loaded.ok() || loaded.image.Empty()) {
-    if (refusal) *refusal = loaded.ok() ? PictureError::kBadHeader : loaded.error;
+    if (refusal) {
+      *refusal = std::move(loaded);
+      if (refusal->ok()) refusal->error = PictureError::kBadHeader;
+    }
     return false;
   }
   UsePicture(std::move(loaded.image));

@@ -35,6 +35,8 @@ struct PictureReadResult {
   // otherwise. Shown to a user in place of the kind's phrase, so it says the kind too where that
   // helps ("truncated ...", "too large: ...").
   std::string detail;
+  // kCannotOpen, kCannotRead: the system's error number, for a message in the system's own words.
+  unsigned long systemError = 0;
   bool ok() const { return error == PictureError::kNone; }
 };
 

@@ -2,13 +2,9 @@
 
 #include <windows.h>
 
-#include "win/kernel_handle.h"
-
 namespace ty {
 
-namespace {
-
-std::wstring SystemMessage(DWORD error) {
+std::wstring SystemErrorText(unsigned long error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -23,24 +19,9 @@ std::wstring SystemMessage(DWORD error) {
   return message;
 }
 
-}  // namespace
-
 bool IsExistingFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring FileOpenFailure(const std::wstring& path) {
-  // Opened as the picture's reader opens it, so that the answer is the one the reader would get.
-  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return SystemMessage(GetLastError());
-  // A folder does not open as a file on Windows; the system's answer there is access denied.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return SystemMessage(ERROR_ACCESS_DENIED);
-  }
-  return L"";
 }
 
 }  // namespace ty

@@ -1,5 +1,5 @@
 #pragma once
-// Whether a file can be opened for reading, and if not, why in the system's own words.
+// Whether a path names a file, and the system's own words for an error.
 
 #include <string>
 
@@ -8,8 +8,7 @@ namespace ty {
 // True when the path names an existing file, not a folder.
 bool IsExistingFile(const std::wstring& path);
 
-// Empty when the file opens for reading; otherwise the system's message for the reason (in the
-// system's language): missing, a folder, not permitted, locked.
-std::wstring FileOpenFailure(const std::wstring& path);
+// The system's message for an error number (in the system's language), without a final line break.
+std::wstring SystemErrorText(unsigned long error);
 
 }  // namespace ty

@@ -18,15 +18,27 @@ namespace {
 // past it are never read from a file of any other kind.
 constexpr uint64_t kMostBytesAPictureReads = kMaxPicturePixels * 4 + (1u << 20);
 
+PictureReadResult RefusedFile(PictureError error, unsigned long systemError) {
+  PictureReadResult result = RefusePicture(error);
+  result.systemError = systemError;
+  return result;
+}
+
 }  // namespace
 
 PictureReadResult LoadPictureFile(const std::wstring& path) {
   // Shared for reading only: nobody can shorten the file while its bytes are mapped.
   KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) return RefusePicture(PictureError::kCannotOpen);
+  if (file.get() == INVALID_HANDLE_VALUE) return RefusedFile(PictureError::kCannotOpen, GetLastError());
+  // A folder can open like a file on some systems; the system's answer to reading one is access denied.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(file.get(), &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return RefusedFile(PictureError::kCannotOpen, ERROR_ACCESS_DENIED);
+  }
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return RefusePicture(PictureError::kCannotRead);
+  if (!GetFileSizeEx(file.get(), &size)) return RefusedFile(PictureError::kCannotRead, GetLastError());
   if (size.QuadPart < 14) return RefusePicture(PictureError::kTooShort);
 
   // The file is mapped rather than copied: the decoded picture is then the only large block of

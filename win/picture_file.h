@@ -7,8 +7,9 @@
 
 namespace ty {
 
-// Reads the whole file and decodes it as a BMP: the reader's refusals, kCannotOpen or kCannotRead
-// for the file itself, kTooLarge for a file longer than the largest picture could be.
+// Reads the file and decodes it as a BMP: the reader's refusals, or kCannotOpen (a folder too) or
+// kCannotRead for the file itself, with the system's error number. The file's length beyond what the
+// picture reads refuses nothing.
 PictureReadResult LoadPictureFile(const std::wstring& path);
 
 }  // namespace ty
