@@ -556,10 +556,12 @@ TEST(OldWindowsJourney, WindowsNt4GetsOnlyTheRefusalAndNoSettingsFile) {
 
 // ---- Resources of TY.exe ----
 
-std::wstring VersionString(const std::vector<uint8_t>& info, const std::wstring& name) {
+// A string of the version resource's block for a language and code page (041904E3: Russian, 1251).
+std::wstring VersionString(const std::vector<uint8_t>& info, const std::wstring& name,
+                           const std::wstring& block = L"041904E3") {
   void* value = nullptr;
   UINT length = 0;
-  const std::wstring path = L"\\StringFileInfo\\041904E3\\" + name;
+  const std::wstring path = L"\\StringFileInfo\\" + block + L"\\" + name;
   if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || !value) return L"<none>";
   std::wstring text(static_cast<const wchar_t*>(value), length);
   while (!text.empty() && text.back() == L'\0') text.pop_back();
@@ -626,16 +628,8 @@ TEST(ResourcesOfTheProgram, TheConverterHasTheProgramsIconAndVersion) {
       {L"OriginalFilename", L"ty-convert.exe"},
       {L"FileDescription", L"Tessary ty-convert"},
   };
-  for (const auto& s : strings) {
-    void* value = nullptr;
-    UINT length = 0;
-    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + s.name;
-    std::wstring text = L"<none>";
-    if (VerQueryValueW(info.data(), path.c_str(), &value, &length) && value) {
-      text.assign(static_cast<const wchar_t*>(value), length);
-      while (!text.empty() && text.back() == L'\0') text.pop_back();
-    }
-    EXPECT_EQ(Utf8(text), Utf8(s.value)) << Utf8(s.name);
+  for (const auto& s : strings) {  // English, Unicode
+    EXPECT_EQ(Utf8(VersionString(info, s.name, L"040904B0")), Utf8(s.value)) << Utf8(s.name);
   }
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
