@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text_output.h"
+#include "core/working_rows.h"
 
 namespace ty {
 
@@ -29,40 +30,6 @@ void ReserveSavedText(PictureSize size, std::string& bytes) {
   const uint64_t text = columns * rows + (rows > 0 ? 2 * (rows - 1) : 0);
   bytes.reserve(static_cast<size_t>(std::min<uint64_t>(text + kSavedTextEnd.size(), bytes.max_size())));
 }
-
-// About this many bytes of decoded pixels at a time: they stay in the processor's first-level cache
-// from the decoding to the scan.
-constexpr size_t kBandBytes = size_t{32} << 10;
-
-// Rows for the scan from a source, decoded a band at a time when the scan reaches them.
-class BandsOfSource final : public ScanRows {
- public:
-  explicit BandsOfSource(PictureSource& source)
-      : source_(source),
-        width_(source.Width()),
-        height_(source.Height()),
-        bandRows_(static_cast<int32_t>(
-            std::max<size_t>(1, kBandBytes / sizeof(uint32_t) / size_t(std::max<int32_t>(width_, 1))))),
-        band_(size_t(std::max<int32_t>(width_, 0)) * size_t(std::clamp(height_, 0, bandRows_))) {}
-
-  const uint32_t* Row(int32_t y) override {
-    if (y < first_ || y >= first_ + count_) {
-      first_ = y;
-      count_ = std::min(bandRows_, height_ - y);
-      source_.Decode(first_, count_, band_.data());
-    }
-    return band_.data() + size_t(y - first_) * size_t(width_);
-  }
-
- private:
-  PictureSource& source_;
-  const int32_t width_;
-  const int32_t height_;
-  const int32_t bandRows_;
-  std::vector<uint32_t> band_;
-  int32_t first_ = 0;
-  int32_t count_ = 0;
-};
 
 // The rows of the working picture as the scan's exact matching reads them under another rule: with
 // nearest matching, each pixel given the colour of the entry it maps to (so the scan itself stays
@@ -142,9 +109,9 @@ bool Conversion::Misconfigured() const { return CompressionMisconfigured(setting
 
 PictureError Conversion::Prepare(PictureSource& source) {
   const Compression& compression = settings_.compression;
-  if (source.InBands() && !compression.shrink) {
+  if (source.InBands()) {
     bands_ = &source;
-    size_ = PictureSize{source.Width(), source.Height()};
+    size_ = ty::WorkingSize(compression, source.Width(), source.Height());
     return PictureError::kNone;
   }
   const Image* whole = source.InMemory();
@@ -193,7 +160,7 @@ template <typename Text>
 ScanOutcome Conversion::ScanInto(ScanListener& listener, Text& text, uint32_t pointsPerCall) {
   const int colorCount = ColorCount(settings_);
   const bool resolving = rule_.nearest || unmatched_ != nullptr;
-  std::optional<BandsOfSource> bands;
+  std::optional<WorkingRows> bands;
   std::optional<RowsOfImage> whole;
   ScanRows* rows = nullptr;
   if (bands_ == nullptr && !resolving) {
@@ -202,7 +169,7 @@ ScanOutcome Conversion::ScanInto(ScanListener& listener, Text& text, uint32_t po
                     pointsPerCall);
   }
   if (bands_ != nullptr) {
-    rows = &bands.emplace(*bands_);
+    rows = &bands.emplace(*bands_, settings_.compression);
   } else {
     rows = &whole.emplace(*working_);
   }

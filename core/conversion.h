@@ -57,8 +57,8 @@ class Conversion {
   bool Misconfigured() const;
 
   // Reads the source as far as the scan needs it, once: a source that can be decoded in bands is left
-  // to the scan unless the settings shrink the picture; otherwise the whole picture is read (in place
-  // when it is in memory) and shrunk as the settings say. The source's refusal, or kNone. The source
+  // to the scan, which shrinks its rows as they come (core/working_rows.h); otherwise the whole picture
+  // is read (in place when it is in memory) and shrunk as the settings say. The source's refusal, or kNone. The source
   // must stay until the scan has returned.
   PictureError Prepare(PictureSource& source);
 

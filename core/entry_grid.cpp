@@ -7,16 +7,13 @@
 
 #include "core/image.h"
 #include "core/reduce.h"
+#include "core/working_rows.h"
 
 namespace ty {
 
 namespace {
 
 constexpr uint32_t kColorMask = 0x00FFFFFF;
-
-// About this many bytes of decoded pixels at a time, when the colours are not kept: they stay in the
-// processor's first-level cache from the decoding to the matching.
-constexpr size_t kBandBytes = size_t{32} << 10;
 
 // Pixels to their entries, row by row, counting them, the top byte of each pixel dropped.
 class EntryMapper {
@@ -200,12 +197,14 @@ PictureError Map(const ConversionSettings& settings, const ColorMatchRule& rule,
                  UnmatchedPixels* unmatched) {
   grid = EntryGrid();
   EntryMapper mapper(settings, rule, unmatched);
-  const bool inBands = source.InBands() && !settings.compression.shrink;
+  // The colours kept are the source's own rows decoded whole, which shrinking does not give.
+  const bool inBands = source.InBands() && (colors == nullptr || !settings.compression.shrink);
   Image decoded, reduced;
   const Image* working = nullptr;
   if (inBands) {
-    grid.width = source.Width();
-    grid.height = source.Height();
+    const PictureSize size = WorkingSize(settings.compression, source.Width(), source.Height());
+    grid.width = size.width;
+    grid.height = size.height;
   } else {
     const PictureError error = ReadWorkingPicture(settings.compression, source, decoded, reduced, working);
     if (error != PictureError::kNone) return error;
@@ -226,14 +225,8 @@ PictureError Map(const ConversionSettings& settings, const ColorMatchRule& rule,
     }
   };
   if (inBands && colors == nullptr) {
-    const int32_t bandRows =
-        static_cast<int32_t>(std::max<size_t>(1, kBandBytes / sizeof(uint32_t) / std::max<size_t>(width, 1)));
-    std::vector<uint32_t> band(width * static_cast<size_t>(std::min<int32_t>(bandRows, grid.height)));
-    for (int32_t first = 0; first < grid.height; first += bandRows) {
-      const int32_t count = std::min(bandRows, grid.height - first);
-      if (width > 0) source.Decode(first, count, band.data());
-      for (int32_t k = 0; k < count; ++k) mapOneRow(band.data() + static_cast<size_t>(k) * width, first + k);
-    }
+    WorkingRows rows(source, settings.compression);
+    for (int32_t y = 0; y < grid.height && !sink.Stopped(); ++y) mapOneRow(rows.Row(y), y);
   } else {
     const uint32_t* pixels = nullptr;
     if (inBands) {

@@ -60,6 +60,9 @@ class EntryRowSink {
   virtual const CellWords* Words() const { return nullptr; }
   virtual char* RowBytes(int32_t /*y*/) { return nullptr; }
   virtual void RowBytesEnd(int32_t /*y*/, char* /*end*/) {}
+
+  // Whether the rows can go nowhere any more (a full disk, say): then no more rows are matched.
+  virtual bool Stopped() const { return false; }
 };
 
 // The working picture matched as MapToEntries matches it, handed to `sink` a row at a time and never

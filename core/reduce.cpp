@@ -7,19 +7,21 @@
 
 namespace ty {
 
-namespace {
-
 // starts[i] is the first source index that lands on destination index i, starts[size] the source
 // size. With 0 < size <= sourceSize every destination index receives at least one source index:
 // the centres lie less than one destination pixel apart and the first and last fall within half a
 // pixel of the ends.
+int32_t SpanTarget(int32_t t, int32_t sourceSize, int32_t size) {
+  const uint64_t twiceSource = 2 * static_cast<uint64_t>(sourceSize);
+  const uint64_t centre = (2 * static_cast<uint64_t>(t) + 1) * static_cast<uint64_t>(size);
+  return static_cast<int32_t>((centre + twiceSource - 1) / twiceSource - 1);
+}
+
 std::vector<int32_t> SpanStarts(int32_t sourceSize, int32_t size) {
   std::vector<int32_t> starts(static_cast<size_t>(size) + 1);
-  const uint64_t twiceSource = 2 * static_cast<uint64_t>(sourceSize);
   int32_t next = 0;
   for (int32_t t = 0; t < sourceSize; ++t) {
-    const uint64_t centre = (2 * static_cast<uint64_t>(t) + 1) * static_cast<uint64_t>(size);
-    const auto target = static_cast<int32_t>((centre + twiceSource - 1) / twiceSource - 1);
+    const int32_t target = SpanTarget(t, sourceSize, size);
     while (next <= target) starts[static_cast<size_t>(next++)] = t;
   }
   starts[static_cast<size_t>(size)] = sourceSize;
@@ -42,8 +44,6 @@ void AndColumns(const uint32_t* merged, const std::vector<int32_t>& colStarts, i
     }
   }
 }
-
-}  // namespace
 
 Image Reduce(const Image& source, int32_t width, int32_t height) {
   Image out;

@@ -4,6 +4,7 @@
 // fall onto it, so a uniform area keeps its colour exactly and mixed areas darken.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/image.h"
 #include "core/settings_model.h"
@@ -20,6 +21,15 @@ namespace ty {
 // rows or to an empty text, instead of refusing the run. Sizes are clamped to 0 ... the source's
 // size: the program only ever shrinks.
 Image Reduce(const Image& source, int32_t width, int32_t height);
+
+// The pieces of Reduce, for shrinking rows as they come (core/working_rows.h):
+// the destination index source index t lands on, for 0 < size <= sourceSize;
+int32_t SpanTarget(int32_t t, int32_t sourceSize, int32_t size);
+// starts[i], the first source index that lands on destination index i, and starts[size] = sourceSize;
+std::vector<int32_t> SpanStarts(int32_t sourceSize, int32_t size);
+// a row of `width` destination pixels from a source row, each the AND of the source pixels
+// colStarts[i] ... colStarts[i + 1] - 1.
+void AndColumns(const uint32_t* merged, const std::vector<int32_t>& colStarts, int32_t width, uint32_t* out);
 
 struct PictureSize {
   int32_t width = 0;

@@ -103,39 +103,64 @@ std::string SavedTextOf(const Image& picture, const ConversionSettings& settings
 }
 
 // Every file converts band by band to exactly the bytes the whole picture gives, never read whole,
-// or is refused with the reader's error, or (run-length rows) is read whole.
+// or is refused with the reader's error, or (run-length rows) is read whole; shrunk too, each working
+// row made from its band of the file's rows as Reduce makes it from the whole picture (the sizes of
+// the corpus are rarely a multiple of the factor, so the bands differ in height).
 TEST(Conversion, BmpFileInBandsGivesTheBytesOfTheWholePicture) {
+  const auto shrinking = [](bool horizontal, int hIndex, bool vertical, int vIndex) {
+    Compression compression;
+    compression.shrink = true;
+    compression.horizontal = horizontal;
+    compression.horizontalFactorIndex = hIndex;
+    compression.vertical = vertical;
+    compression.verticalFactorIndex = vIndex;
+    return compression;
+  };
+  const std::pair<const char*, Compression> kShrinking[] = {
+      {"not shrunk", Compression()},
+      {"x2 both ways", shrinking(true, 0, true, 0)},
+      {"x6 across", shrinking(true, 2, false, 0)},
+      {"x16 down, x4 across", shrinking(true, 1, true, 7)},
+  };
   size_t converted = 0;
   for (const auto& [name, file] : Files()) {
     SCOPED_TRACE(name);
     const PictureReadResult read = ReadBmp(file.data(), file.size());
-    for (const auto& [palette, settings] : SettingsFor(read.image)) {
+    for (const auto& [palette, paletteSettings] : SettingsFor(read.image)) {
       SCOPED_TRACE(palette);
-      std::string bytes = "left over";
-      BmpSource bmp;
-      Recorded source(bmp);
-      PictureError error = bmp.Open(file.data(), file.size());
-      if (error == PictureError::kNone) error = ConvertToSavedText(settings, source, bytes);
-      if (!read.ok()) {
-        EXPECT_EQ(error, read.error);
-        continue;
+      for (const auto& [shrunk, compression] : kShrinking) {
+        SCOPED_TRACE(shrunk);
+        ConversionSettings settings = paletteSettings;
+        settings.compression = compression;
+        std::string bytes = "left over";
+        BmpSource bmp;
+        Recorded source(bmp);
+        PictureError error = bmp.Open(file.data(), file.size());
+        if (error == PictureError::kNone) error = ConvertToSavedText(settings, source, bytes);
+        if (!read.ok()) {
+          EXPECT_EQ(error, read.error);
+          continue;
+        }
+        ASSERT_EQ(error, PictureError::kNone);
+        ASSERT_EQ(bytes, SavedTextOf(read.image, settings));
+        if (!source.InBands()) {
+          EXPECT_EQ(source.wholeReads, 1);
+          continue;
+        }
+        EXPECT_EQ(source.wholeReads, 0);
+        const PictureSize working = WorkingSize(compression, read.image.width, read.image.height);
+        if (working.width > 0 && working.height > 0) {
+          EXPECT_EQ(source.rows, read.image.height);
+        }
+        ++converted;
       }
-      ASSERT_EQ(error, PictureError::kNone);
-      ASSERT_EQ(bytes, SavedTextOf(read.image, settings));
-      if (!source.InBands()) {
-        EXPECT_EQ(source.wholeReads, 1);
-        continue;
-      }
-      EXPECT_EQ(source.wholeReads, 0);
-      EXPECT_EQ(source.rows, read.image.height);
-      ++converted;
     }
   }
-  EXPECT_GT(converted, 3u * 8u);  // the wide pictures alone give 24
+  EXPECT_GT(converted, 4u * 3u * 8u);  // the wide pictures alone give 96
 }
 
-// The conversion reads in bands only a file that can be decoded so and is not shrunk; a picture in
-// memory is read in place. Each way gives the text of the whole picture.
+// The conversion reads in bands a file that can be decoded so, shrunk or not; a picture in memory is
+// read in place. Each way gives the text of the whole picture.
 TEST(Conversion, ReadsInBandsOnlyWhatNeedsNoWholePicture) {
   const Image white = [] {
     Image picture;
@@ -159,7 +184,7 @@ TEST(Conversion, ReadsInBandsOnlyWhatNeedsNoWholePicture) {
     const char* firstRow;
   } kCases[] = {
       {"plain", &plain, DefaultSettings(), Read::kInBands, "____"},
-      {"plain, shrunk", &plain, shrinking, Read::kWhole, "__"},
+      {"plain, shrunk", &plain, shrinking, Read::kInBands, "__"},
       {"run-length", &runLength, DefaultSettings(), Read::kWhole, "\xA7\xA7\xA7\xA7"},
       {"in memory", nullptr, DefaultSettings(), Read::kInPlace, "____"},
       {"in memory, shrunk", nullptr, shrinking, Read::kInPlace, "__"},
