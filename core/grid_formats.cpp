@@ -62,7 +62,9 @@ class RowWriter final : public EntryRowSink {
     const uint64_t rowRoom = RowRoom();
     const uint64_t first =
         rowRoom <= kReservedWhole / std::max<uint64_t>(rows_, 1) ? rows_ : std::min(rows_, kSampleRows);
-    out_.reserve(out_.size() + static_cast<size_t>(first * rowRoom));
+    const uint64_t room =
+        flush_ != nullptr ? std::min<uint64_t>(first * rowRoom, kFlushBytes + rowRoom) : first * rowRoom;
+    out_.reserve(out_.size() + static_cast<size_t>(room));
   }
 
   void Row(int32_t y, const int8_t* entries) override {
@@ -103,7 +105,19 @@ class RowWriter final : public EntryRowSink {
     end = Put(layout_.after, end);
     out_.resize(static_cast<size_t>(end - out_.data()));
     ++rowsDone_;
+    if (flush_ != nullptr && out_.size() >= kFlushBytes) Flush();
   }
+
+  // The rows are handed to `sink` about a megabyte at a time as they are written (and what is left by
+  // Flush), rather than kept: the bytes written are then only those not yet handed over.
+  void FlushTo(TextSink& sink) { flush_ = &sink; }
+  // Hands what is written to the sink; false once it has refused a chunk.
+  bool Flush() {
+    if (!refused_ && !out_.empty()) refused_ = !flush_->Take(out_);
+    out_.clear();
+    return !refused_;
+  }
+  bool Stopped() const override { return refused_; }
 
   const std::string& Of(int8_t entry) const {
     return cells_[entry == EntryGrid::kNone ? kPaletteSize : static_cast<size_t>(entry)];
@@ -114,6 +128,7 @@ class RowWriter final : public EntryRowSink {
   // at their longest.
   static constexpr uint64_t kSampleRows = 16;
   static constexpr uint64_t kReservedWhole = uint64_t{1} << 20;
+  static constexpr size_t kFlushBytes = size_t{1} << 20;
 
   // A row's bytes at most, with a word to spare.
   uint64_t RowRoom() const {
@@ -121,8 +136,13 @@ class RowWriter final : public EntryRowSink {
            layout_.after.size() + sizeof(uint64_t);
   }
 
-  // Room for `needed` bytes and, as far as the rows written so far tell, for the rows still to come.
+  // Room for `needed` bytes and, as far as the rows written so far tell, for the rows still to come
+  // (for a chunk of them when they are handed over as they go).
   void Grow(size_t needed) {
+    if (flush_ != nullptr) {
+      out_.reserve(std::max<size_t>(needed, kFlushBytes + static_cast<size_t>(RowRoom())));
+      return;
+    }
     const uint64_t written = out_.size() - startSize_;
     const uint64_t left = rows_ > rowsDone_ ? rows_ - rowsDone_ : 0;
     const uint64_t perRow = rowsDone_ > 0 ? written / rowsDone_ + 1 : RowRoom();
@@ -142,6 +162,8 @@ class RowWriter final : public EntryRowSink {
   size_t longest_ = 0;    // the longest cell with its separator
   bool words_ = false;
   CellWords cellWords_;  // when words_
+  TextSink* flush_ = nullptr;
+  bool refused_ = false;
 };
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
@@ -231,6 +253,8 @@ class JsonWriter final : public EntryRowSink {
   const CellWords* Words() const override { return rows_.Words(); }
   char* RowBytes(int32_t y) override { return rows_.RowBytes(y); }
   void RowBytesEnd(int32_t y, char* end) override { rows_.RowBytesEnd(y, end); }
+  bool Stopped() const override { return rows_.Stopped(); }
+  RowWriter& Rows() { return rows_; }
 
   // The end, with the key of the grid's counts.
   void Finish(const EntryGrid& grid) {
@@ -309,16 +333,22 @@ std::string GridAsJson(const EntryGrid& grid, const ConversionSettings& settings
   return json;
 }
 
-PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchRule& rule,
-                           PictureSource& source, GridFormat format, std::string& bytes,
-                           UnmatchedPixels* unmatched) {
+namespace {
+
+// The file made in `bytes`, or handed to `sink` a chunk at a time when there is one.
+PictureError MakeGrid(const ConversionSettings& settings, const ColorMatchRule& rule, PictureSource& source,
+                      GridFormat format, std::string& bytes, TextSink* sink, UnmatchedPixels* unmatched,
+                      bool& taken) {
   bytes.clear();
+  taken = true;
   EntryGrid grid;
   PictureError error = PictureError::kNone;
   if (format == GridFormat::kJson) {
     JsonWriter writer(settings, ColorCount(settings), bytes);
+    if (sink != nullptr) writer.Rows().FlushTo(*sink);
     error = MapRows(settings, rule, source, writer, grid, unmatched);
-    if (error == PictureError::kNone) writer.Finish(grid);
+    if (error == PictureError::kNone && !writer.Stopped()) writer.Finish(grid);
+    if (sink != nullptr && error == PictureError::kNone) taken = writer.Rows().Flush();
   } else {
     // The one-column quoting needs the width before the writer is made.
     const int32_t width = settings.compression.shrink
@@ -326,10 +356,28 @@ PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchR
                               : source.Width();
     RowWriter writer(CsvCells(settings, width), ColorCount(settings), kCsvLayout, bytes);
     writer.WithoutCounts();
+    if (sink != nullptr) writer.FlushTo(*sink);
     error = MapRows(settings, rule, source, writer, grid, unmatched);
+    if (sink != nullptr && error == PictureError::kNone) taken = writer.Flush();
   }
   if (error != PictureError::kNone) bytes.clear();
   return error;
+}
+
+}  // namespace
+
+PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchRule& rule,
+                           PictureSource& source, GridFormat format, std::string& bytes,
+                           UnmatchedPixels* unmatched) {
+  bool taken = true;
+  return MakeGrid(settings, rule, source, format, bytes, nullptr, unmatched, taken);
+}
+
+PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchRule& rule,
+                           PictureSource& source, GridFormat format, TextSink& sink,
+                           UnmatchedPixels* unmatched, bool& taken) {
+  std::string chunk;
+  return MakeGrid(settings, rule, source, format, chunk, &sink, unmatched, taken);
 }
 
 }  // namespace ty

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/picture_colors.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/whole_files.h"
 
 namespace ty {
@@ -199,6 +200,89 @@ TEST(GridFormats, WrittenAsThePictureIsReadAsFromTheWholeGrid) {
     }
   }
   EXPECT_GT(compared, 100u);
+}
+
+// Chunks as a file takes them, the first `refuseAt` of them at most.
+class Chunks final : public TextSink {
+ public:
+  explicit Chunks(size_t refuseAt = SIZE_MAX) : refuseAt_(refuseAt) {}
+  bool Take(std::string_view chunk) override {
+    if (taken.size() == refuseAt_) return false;
+    taken.emplace_back(chunk);
+    return true;
+  }
+  std::vector<std::string> taken;
+
+ private:
+  const size_t refuseAt_;
+};
+
+// A source that counts the rows it gave.
+class Counted final : public PictureSource {
+ public:
+  explicit Counted(PictureSource& source) : source_(source) {}
+  int32_t Width() const override { return source_.Width(); }
+  int32_t Height() const override { return source_.Height(); }
+  bool InBands() const override { return source_.InBands(); }
+  void Decode(int32_t first, int32_t count, uint32_t* dst) override {
+    rows += count;
+    source_.Decode(first, count, dst);
+  }
+  PictureError ReadWhole(Image& picture) override { return source_.ReadWhole(picture); }
+  int64_t rows = 0;
+
+ private:
+  PictureSource& source_;
+};
+
+// A file of many megabytes goes to its sink in chunks of about a megabyte, each of whole rows, that
+// make up the very file made whole; a sink that refuses a chunk stops the matching of the rows.
+TEST(GridFormats, HandedOverInChunksOfWholeRows) {
+  Image picture;
+  picture.width = 1500;
+  picture.height = 800;
+  for (int32_t i = 0; i < picture.width * picture.height; ++i)
+    picture.pixels.push_back(Rgb(static_cast<uint32_t>(i % 7 * 16), 0x80, 0xFF));
+  const std::vector<uint8_t> file = testing::WriteBmp24(picture);
+  ConversionSettings settings = SettingsWithSymbols(kSymbols);
+  settings.colorCountIndex = 7 - kMinColorCount;
+  for (const GridFormat format : {GridFormat::kCsv, GridFormat::kJson}) {
+    SCOPED_TRACE(format == GridFormat::kCsv ? "csv" : "json");
+    BmpSource wholeSource, chunkedSource;
+    ASSERT_EQ(wholeSource.Open(file.data(), file.size()), PictureError::kNone);
+    ASSERT_EQ(chunkedSource.Open(file.data(), file.size()), PictureError::kNone);
+    std::string whole;
+    ASSERT_EQ(ConvertToGrid(settings, ColorMatchRule(), wholeSource, format, whole, nullptr),
+              PictureError::kNone);
+    ASSERT_GT(whole.size(), size_t{4} << 20);
+    Chunks chunks;
+    bool taken = false;
+    ASSERT_EQ(ConvertToGrid(settings, ColorMatchRule(), chunkedSource, format, chunks, nullptr, taken),
+              PictureError::kNone);
+    EXPECT_TRUE(taken);
+    std::string joined;
+    for (size_t i = 0; i < chunks.taken.size(); ++i) {
+      const std::string& chunk = chunks.taken[i];
+      EXPECT_LT(chunk.size(), (size_t{1} << 20) + 100000);
+      if (i + 1 < chunks.taken.size()) {
+        EXPECT_EQ(chunk.substr(chunk.size() - 2), format == GridFormat::kCsv ? "\r\n" : "\"]");
+      }
+      joined += chunk;
+    }
+    EXPECT_GT(chunks.taken.size(), 3u);
+    EXPECT_EQ(joined, whole);
+
+    BmpSource refusedSource;
+    ASSERT_EQ(refusedSource.Open(file.data(), file.size()), PictureError::kNone);
+    Counted counted(refusedSource);
+    Chunks refusing(1);
+    taken = true;
+    ASSERT_EQ(ConvertToGrid(settings, ColorMatchRule(), counted, format, refusing, nullptr, taken),
+              PictureError::kNone);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(refusing.taken.size(), 1u);
+    EXPECT_LT(counted.rows, picture.height);
+  }
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST_F(TyConvertFiles, AHardLinksOtherNameKeepsTheOldText) {
 // leaves no temporary file of a new text.
 // The text goes to its file as it is made: a write that fails part of the way (here past the
 // process's file-size limit, as on a full disk) leaves the old file as it was, or no file where there
-// was none, and no temporary file; the system's reason is said.
+// was none, and no temporary file; the system's reason is said. So for the grid formats too.
 TEST_F(TyConvertFiles, AWriteThatFailsMidwayLeavesTheOldFileAndNothingElse) {
   const fs::path big = Picture("big.bmp", Pattern(600, 400, 3));
   ASSERT_EQ(Convert(big).size(), 600u * 400 + 2 * 400);
@@ -303,18 +303,21 @@ TEST_F(TyConvertFiles, AWriteThatFailsMidwayLeavesTheOldFileAndNothingElse) {
       {"a new file", dir_ / "new.txt", dir_ / "new.txt", nullptr},
       {"a link to a file in another folder", dir_ / "link.txt", elsewhere / "linked.txt", "linked text"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Outcome o = Run({"-o", c.target.string(), big.string()}, 64 << 10);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "ty-convert: " + c.target.string() + ": cannot write: File too large\n");
-    if (c.before != nullptr) {
-      EXPECT_EQ(ReadAll(c.file), c.before);
-    } else {
-      EXPECT_FALSE(fs::exists(c.file));
+  for (const char* format : {"text", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Outcome o = Run({"--format", format, "-o", c.target.string(), big.string()}, 64 << 10);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, "ty-convert: " + c.target.string() + ": cannot write: File too large\n");
+      if (c.before != nullptr) {
+        EXPECT_EQ(ReadAll(c.file), c.before);
+      } else {
+        EXPECT_FALSE(fs::exists(c.file));
+      }
+      EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>());
+      EXPECT_EQ(TemporaryFiles(elsewhere), std::vector<std::string>());
     }
-    EXPECT_EQ(TemporaryFiles(dir_), std::vector<std::string>());
-    EXPECT_EQ(TemporaryFiles(elsewhere), std::vector<std::string>());
   }
   // Within the limit the same picture is written whole.
   const Outcome o = Run({"-o", (dir_ / "old.txt").string(), big.string()}, 1 << 20);

@@ -11,4 +11,10 @@ PictureError ConvertToGrid(const Batch& batch, PictureSource& source, std::strin
                            unmatched);
 }
 
+PictureError ConvertToGrid(const Batch& batch, PictureSource& source, TextSink& sink, UnmatchedPixels* unmatched,
+                           bool& taken) {
+  return ty::ConvertToGrid(batch.settings, MatchRuleOf(batch.options), source, batch.options.format, sink,
+                           unmatched, taken);
+}
+
 }  // namespace ty::tool

@@ -15,4 +15,9 @@ namespace ty::tool {
 PictureError ConvertToGrid(const Batch& batch, PictureSource& source, std::string& bytes,
                            UnmatchedPixels* unmatched);
 
+// The same file handed to `sink` a chunk at a time (core/grid_formats.h); `taken` false when the sink
+// refused one.
+PictureError ConvertToGrid(const Batch& batch, PictureSource& source, TextSink& sink, UnmatchedPixels* unmatched,
+                           bool& taken);
+
 }  // namespace ty::tool

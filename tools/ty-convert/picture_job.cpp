@@ -185,31 +185,54 @@ void ConvertHeld(const Batch& batch, const fs::path& path, const fs::path& named
   if (!out.Take(bytes) || !out.Finish()) FailStandardOutput(report);
 }
 
-// --format csv or json: the file is made whole, then written whole or not at all.
+// --format csv or json: the file written as its rows are matched, a chunk at a time, whole or not at
+// all (with --strict on standard output, held until the picture is known to match).
 void ConvertGrid(const Batch& batch, const fs::path& path, const fs::path& named, const FileBytes& file,
                  PictureSource& source, PictureReport& report) {
-  std::string bytes;
   UnmatchedPixels unmatched;
   if (!batch.options.unmatched) unmatched.listLimit = kStrictListed;
-  const bool findUnmatched = batch.options.strict || batch.options.unmatched;
-  const PictureError error = ConvertToGrid(batch, source, bytes, findUnmatched ? &unmatched : nullptr);
-  if (error != PictureError::kNone) {
-    FailUnread(named, file, error, source.Detail(), report);
-    return;
-  }
-  if (batch.options.unmatched) AppendUnmatchedRows(path, unmatched, batch.settings, report.unmatchedRows);
-  if (batch.options.strict && unmatched.count > 0) {
-    report.Fail(StrictRefusal(named, unmatched, batch.settings));
-    return;
-  }
+  UnmatchedPixels* const found = batch.options.strict || batch.options.unmatched ? &unmatched : nullptr;
   const fs::path target = TargetOf(batch, path);
+  const auto finished = [&] {
+    if (batch.options.unmatched) AppendUnmatchedRows(path, unmatched, batch.settings, report.unmatchedRows);
+    if (!batch.options.strict || unmatched.count == 0) return true;
+    report.Fail(StrictRefusal(named, unmatched, batch.settings));
+    return false;
+  };
+  if (target.empty() && batch.options.strict) {
+    std::string bytes;
+    const PictureError error = ConvertToGrid(batch, source, bytes, found);
+    if (error != PictureError::kNone) return FailUnread(named, file, error, source.Detail(), report);
+    if (!finished()) return;
+    ToStandardOutput out(false);
+    if (!out.Take(bytes) || !out.Finish()) FailStandardOutput(report);
+    return;
+  }
+  bool taken = true;
   if (target.empty()) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-      FailStandardOutput(report);
+    ToStandardOutput out(false);
+    const PictureError error = ConvertToGrid(batch, source, out, found, taken);
+    if (error != PictureError::kNone) return FailUnread(named, file, error, source.Detail(), report);
+    finished();
+    if (!taken || !out.Finish()) FailStandardOutput(report);
     return;
   }
   std::string reason;
-  if (!WriteFileReplacing(target, bytes, reason)) report.Fail(DisplayName(target) + ": cannot write: " + reason);
+  OutputFile output;
+  if (!output.Open(target, reason)) {
+    report.Fail(DisplayName(target) + ": cannot write: " + reason);
+    return;
+  }
+  ToFile out(false, output, reason);
+  const PictureError error = ConvertToGrid(batch, source, out, found, taken);
+  if (error != PictureError::kNone || !taken) {
+    output.Abort();
+    if (error != PictureError::kNone) return FailUnread(named, file, error, source.Detail(), report);
+    report.Fail(DisplayName(target) + ": cannot write: " + reason);
+    return;
+  }
+  if (!finished()) return output.Abort();
+  if (!output.Commit(reason)) report.Fail(DisplayName(target) + ": cannot write: " + reason);
 }
 
 }  // namespace
@@ -230,7 +253,8 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
   }
   const std::unique_ptr<PictureSource> source = OpenSource(named, file, report);
   if (!source) return;
-  if (batch.options.format != GridFormat::kText) return ConvertGrid(batch, path, named, file, *source, report);
+  if (batch.options.format != GridFormat::kText)
+    return ConvertGrid(batch, path, named, file, *source, report);
   const fs::path target = TargetOf(batch, path);
   if (target.empty() && batch.options.strict) return ConvertHeld(batch, path, named, file, *source, report);
 
