@@ -20,17 +20,59 @@ int MatchingEntry(uint32_t color, const ConversionSettings& settings) {
 }
 
 std::vector<ColorUse> CountColors(const Image& picture) {
-  std::vector<uint32_t> colors(picture.pixels.begin(), picture.pixels.end());
-  std::sort(colors.begin(), colors.end());
-  std::vector<ColorUse> uses;
-  for (size_t i = 0; i < colors.size();) {
-    size_t j = i;
-    while (j < colors.size() && colors[j] == colors[i]) ++j;
-    uses.push_back(ColorUse{colors[i], j - i});
-    i = j;
+  ColorCounter counter;
+  counter.Add(picture.pixels.data(), picture.pixels.size());
+  return counter.Uses();
+}
+
+ColorCounter::ColorCounter() : keys_(size_t{1} << kFirstSlotBits, kEmpty), counts_(keys_.size()) {
+  shift_ = 32 - kFirstSlotBits;
+}
+
+void ColorCounter::AddRun(uint32_t color, uint64_t pixels) {
+  if (color == kEmpty) {
+    emptyValuePixels_ += pixels;
+    return;
   }
-  std::stable_sort(uses.begin(), uses.end(),
-                   [](const ColorUse& a, const ColorUse& b) { return a.pixels > b.pixels; });
+  const size_t mask = keys_.size() - 1;
+  for (size_t slot = Hash(color);; slot = (slot + 1) & mask) {
+    if (keys_[slot] == color) {
+      counts_[slot] += pixels;
+      return;
+    }
+    if (keys_[slot] != kEmpty) continue;
+    keys_[slot] = color;
+    counts_[slot] = pixels;
+    if (++used_ * 2 <= keys_.size()) return;
+    // At most half full: twice the slots, every colour put in again.
+    std::vector<uint32_t> keys(keys_.size() * 2, kEmpty);
+    std::vector<uint64_t> counts(keys.size());
+    keys_.swap(keys);
+    counts_.swap(counts);
+    --shift_;
+    const size_t grownMask = keys_.size() - 1;
+    for (size_t old = 0; old < keys.size(); ++old) {
+      if (keys[old] == kEmpty) continue;
+      size_t at = Hash(keys[old]);
+      while (keys_[at] != kEmpty) at = (at + 1) & grownMask;
+      keys_[at] = keys[old];
+      counts_[at] = counts[old];
+    }
+    return;
+  }
+}
+
+std::vector<ColorUse> ColorCounter::Uses() const {
+  std::vector<ColorUse> uses;
+  uses.reserve(used_ + 1);
+  for (size_t slot = 0; slot < keys_.size(); ++slot) {
+    if (keys_[slot] != kEmpty) uses.push_back(ColorUse{keys_[slot], counts_[slot]});
+  }
+  if (emptyValuePixels_ > 0) uses.push_back(ColorUse{kEmpty, emptyValuePixels_});
+  // Most frequent first, equal counts in ascending colour order.
+  std::sort(uses.begin(), uses.end(), [](const ColorUse& a, const ColorUse& b) {
+    return a.pixels != b.pixels ? a.pixels > b.pixels : a.color < b.color;
+  });
   return uses;
 }
 

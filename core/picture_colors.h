@@ -25,6 +25,36 @@ struct ColorUse {
 // counts in ascending colour order).
 std::vector<ColorUse> CountColors(const Image& picture);
 
+// The same counted as the pixels come, a row at a time: it holds a count for each distinct colour,
+// never the pixels.
+class ColorCounter {
+ public:
+  ColorCounter();
+  void Add(const uint32_t* pixels, size_t count) {
+    size_t i = 0;
+    while (i < count) {
+      const uint32_t color = pixels[i];
+      size_t end = i + 1;
+      while (end < count && pixels[end] == color) ++end;
+      AddRun(color, end - i);
+      i = end;
+    }
+  }
+  // Every colour counted, ordered as CountColors orders them.
+  std::vector<ColorUse> Uses() const;
+
+ private:
+  void AddRun(uint32_t color, uint64_t pixels);
+  size_t Hash(uint32_t color) const { return static_cast<size_t>((color * 0x9E3779B1u) >> shift_); }
+
+  static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // a slot of no colour; that value is counted apart
+  std::vector<uint32_t> keys_;
+  std::vector<uint64_t> counts_;
+  size_t used_ = 0;
+  int shift_ = 32;
+  uint64_t emptyValuePixels_ = 0;
+};
+
 // How a pixel finds its palette entry.
 //   exact: the first entry of its very colour (the program's only way, and its saved bytes);
 //   nearest: that one too when there is one, else the entry at the smallest distance in the

@@ -512,6 +512,20 @@ TEST_F(TyConvert, APngDamagedPartWayLeavesNoFile) {
   const Outcome toOutput = Run({"-o", "-", (dir_ / "map.png").string()});
   EXPECT_EQ(toOutput.status, 1);
   EXPECT_NE(toOutput.err.find("damaged pixel data in IDAT"), std::string::npos) << toOutput.err;
+
+  // So for a grid (written a megabyte at a time too) and for the listing of the colours (counted as
+  // the rows come).
+  WriteAll(dir_ / "map.csv", "the grid of yesterday");
+  const Outcome toCsv = Run({"--format", "csv", (dir_ / "map.png").string()});
+  EXPECT_EQ(toCsv.status, 1);
+  EXPECT_NE(toCsv.err.find("map.png: not a PNG picture ty-convert reads (damaged pixel data in IDAT)"),
+            std::string::npos)
+      << toCsv.err;
+  EXPECT_EQ(ReadAll(dir_ / "map.csv"), "the grid of yesterday");
+  const Outcome listed = Run({"--list-colors", (dir_ / "map.png").string()});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_NE(listed.err.find("damaged pixel data in IDAT"), std::string::npos) << listed.err;
+  EXPECT_EQ(listed.out, "");
 }
 
 // ty-convert reads a PNG picture of any size a row at a time, but holds an interlaced one whole:

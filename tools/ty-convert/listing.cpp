@@ -51,12 +51,11 @@ void AppendFormatted(std::string& out, const char* format, Args... args) {
 
 }  // namespace
 
-void ListColors(const fs::path& path, const Image& picture, const ConversionSettings& settings,
-                const ColorMatchRule& rule, bool utf8, std::string& out) {
-  const std::vector<ColorUse> uses = CountColors(picture);
+void ListColors(const fs::path& path, int32_t width, int32_t height, const std::vector<ColorUse>& uses,
+                const ConversionSettings& settings, const ColorMatchRule& rule, bool utf8, std::string& out) {
   ResolvedPalette palette(settings, rule);
   out += DisplayName(path);
-  AppendFormatted(out, ": %d x %d, %zu colours\n", picture.width, picture.height, uses.size());
+  AppendFormatted(out, ": %d x %d, %zu colours\n", width, height, uses.size());
   AppendFormatted(out, "%12s  %-7s  %-11s  %-9s  %s\n", "pixels", "colour", "R,G,B", "TY.ini", "maps to");
   for (const ColorUse& use : uses) {
     const unsigned r = use.color & 0xFF, g = (use.color >> 8) & 0xFF, b = (use.color >> 16) & 0xFF;

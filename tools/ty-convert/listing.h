@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/image.h"
 #include "core/picture_colors.h"
@@ -10,9 +11,11 @@
 
 namespace ty::tool {
 
-// Appends the picture's listing to out, each colour matched by the rule, with the nearest entry of a
-// colour that matches none; symbols as UTF-8 with --encoding utf-8.
-void ListColors(const std::filesystem::path& path, const Image& picture, const ConversionSettings& settings,
+// Appends the listing of a picture of width x height and its colours (ColorCounter's order) to out,
+// each colour matched by the rule, with the nearest entry of a colour that matches none; symbols as
+// UTF-8 with --encoding utf-8.
+void ListColors(const std::filesystem::path& path, int32_t width, int32_t height,
+                const std::vector<ColorUse>& uses, const ConversionSettings& settings,
                 const ColorMatchRule& rule, bool utf8, std::string& out);
 
 }  // namespace ty::tool

@@ -7,6 +7,7 @@
 #include "core/bmp_reader.h"
 #include "core/conversion.h"
 #include "core/picture_source.h"
+#include "core/working_rows.h"
 #include "tools/png/png_reader.h"
 #include "tools/png/png_source.h"
 #include "tools/ty-convert/files.h"
@@ -235,24 +236,37 @@ void ConvertGrid(const Batch& batch, const fs::path& path, const fs::path& named
   if (!output.Commit(reason)) report.Fail(DisplayName(target) + ": cannot write: " + reason);
 }
 
+// --list-colors: the colours counted as the rows are decoded, a band at a time where the picture
+// allows it.
+void ListPictureColors(const Batch& batch, const fs::path& named, const FileBytes& file,
+                       PictureSource& source, PictureReport& report) {
+  ColorCounter counter;
+  PictureError error = PictureError::kNone;
+  if (source.InBands()) {
+    BandsOfSource rows(source);
+    const size_t width = static_cast<size_t>(source.Width());
+    for (int32_t y = 0; y < source.Height() && source.DecodeError() == PictureError::kNone; ++y)
+      counter.Add(rows.Row(y), width);
+    error = source.DecodeError();
+  } else {
+    Image picture;
+    error = source.ReadWhole(picture);
+    counter.Add(picture.pixels.data(), picture.pixels.size());
+  }
+  if (error != PictureError::kNone) return FailUnread(named, file, error, source.Detail(), report);
+  ListColors(named, source.Width(), source.Height(), counter.Uses(), batch.settings,
+             MatchRuleOf(batch.options), batch.options.utf8, report.out);
+}
+
 }  // namespace
 
 void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& report) {
   FileBytes file;
-  if (!OpenPicture(path, file, report,
-                   batch.options.listColors ? FileBytes::Reading::kWhole : FileBytes::Reading::kAsNeeded)) {
-    return;
-  }
+  if (!OpenPicture(path, file, report, FileBytes::Reading::kAsNeeded)) return;
   const fs::path named = NamedInMessages(path);
-  if (batch.options.listColors) {
-    Image picture;
-    if (DecodePicture(named, file, picture, report)) {
-      ListColors(named, picture, batch.settings, MatchRuleOf(batch.options), batch.options.utf8, report.out);
-    }
-    return;
-  }
   const std::unique_ptr<PictureSource> source = OpenSource(named, file, report);
   if (!source) return;
+  if (batch.options.listColors) return ListPictureColors(batch, named, file, *source, report);
   if (batch.options.format != GridFormat::kText)
     return ConvertGrid(batch, path, named, file, *source, report);
   const fs::path target = TargetOf(batch, path);
