@@ -74,11 +74,15 @@ class ToolTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // With `input`, the tool's standard input is that file, piped through cat as another program
-  // would pipe it.
-  Outcome Run(const std::vector<std::string>& args, const std::filesystem::path& input = {}) {
-    std::string command = input.empty() ? "" : "cat " + Quoted(input.string()) + " | ";
-    command += Quoted(TY_CONVERT_EXE);
+  // would pipe it (or, given `<`, the file itself); `environment` is put before the command
+  // ("TMPDIR=/x ").
+  enum class Input { kPiped, kRedirected };
+  Outcome Run(const std::vector<std::string>& args, const std::filesystem::path& input = {},
+              const std::string& environment = "", Input how = Input::kPiped) {
+    std::string command = input.empty() || how == Input::kRedirected ? "" : "cat " + Quoted(input.string()) + " | ";
+    command += environment + Quoted(TY_CONVERT_EXE);
     for (const std::string& a : args) command += " " + Quoted(a);
+    if (!input.empty() && how == Input::kRedirected) command += " <" + Quoted(input.string());
     command += " >" + Quoted((dir_ / "stdout").string()) + " 2>" + Quoted((dir_ / "stderr").string());
     Outcome o;
     const int raw = std::system(command.c_str());

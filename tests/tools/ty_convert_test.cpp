@@ -630,9 +630,10 @@ TEST_F(TyConvert, APictureOverTheProgramsLimitConverts) {
   EXPECT_EQ(ReadAll(dir_ / "wide.txt"), expected);
 }
 
-// A BMP file is read a band of rows at a time from the file; a picture from standard input is read
-// whole. Both give one text, for every depth, row order, bit field and run-length file of the corpus,
-// for files cut short (the rest black, behind their bfSize) and with the picture shrunk.
+// A BMP file is read a band of rows at a time from the file; a picture from standard input with no
+// temporary folder to keep it in is read whole. Both give one text, for every depth, row order, bit
+// field and run-length file of the corpus, for files cut short (the rest black, behind their bfSize)
+// and with the picture shrunk.
 TEST_F(TyConvert, ABmpFileReadInBandsGivesWhatTheWholeFileGives) {
   WriteAll(dir_ / "shrink.ini", "[IMAGERAR]\r\nRar=1\r\nHor=1\r\nHor_Numb=0\r\nVer=1\r\nVer_Numb=1\r\n");
   std::vector<fs::path> pictures;
@@ -663,7 +664,7 @@ TEST_F(TyConvert, ABmpFileReadInBandsGivesWhatTheWholeFileGives) {
       fs::remove(dir_ / "banded.txt");
       const Outcome banded = Run(toFile);
       args.push_back("-");
-      const Outcome whole = Run(args, picture);
+      const Outcome whole = Run(args, picture, "TMPDIR=" + Quoted((dir_ / "no such folder").string()) + " ");
       ASSERT_EQ(banded.status, whole.status) << banded.err << whole.err;
       if (whole.status != 0) continue;
       ++converted;
@@ -671,6 +672,30 @@ TEST_F(TyConvert, ABmpFileReadInBandsGivesWhatTheWholeFileGives) {
     }
   }
   EXPECT_GT(converted, 2 * 50u);
+}
+
+// A picture piped in is kept in a file of no name in the temporary folder and read from there as
+// a file is, a band at a time; one given with < is read where it stands. Either way the text is
+// the file's, and nothing stays in the temporary folder; with no temporary folder the picture is
+// held in memory as before.
+TEST_F(TyConvert, StandardInputIsReadAsAFileIs) {
+  fs::create_directories(dir_ / "tmp");
+  const std::string tmp = "TMPDIR=" + Quoted((dir_ / "tmp").string()) + " ";
+  const std::string none = "TMPDIR=" + Quoted((dir_ / "none").string()) + " ";
+  for (const std::string& picture : {CorpusFile("rgb8.png"), std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/pal8rle.bmp",
+                                     std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/rgb24.bmp",
+                                     std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/pal8topdown.bmp"}) {
+    SCOPED_TRACE(picture);
+    const Outcome fromFile = Run({picture, "-o", "-"});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    for (const auto& [environment, how] : {std::pair{tmp, Input::kPiped}, std::pair{tmp, Input::kRedirected},
+                                           std::pair{none, Input::kPiped}}) {
+      const Outcome o = Run({"-"}, picture, environment, how);
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.out, fromFile.out);
+      EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    }
+  }
 }
 
 TEST_F(TyConvert, MadeSettingsMapEveryPixelOfThePicturesAndKeepAStartFile) {

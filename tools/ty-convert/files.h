@@ -43,8 +43,12 @@ class FileBytes final : public FileRange {
   bool Whole() const { return fd_ < 0; }
   uint64_t FileSize() const { return Whole() ? size_ : fileSize_; }
   size_t Read(uint64_t offset, size_t count, uint8_t* into) override;
-  // Standard input read to its end, whatever it is (a pipe mostly); false with a reason.
-  bool OpenStandardInput(std::string& reason);
+  // Standard input read to its end, whatever it is (a pipe mostly); false with a reason. Opened
+  // kAsNeeded on Linux, a file given as standard input is read where it is asked for, as a file opened
+  // so; a pipe is first copied into a file of no name in the temporary folder ($TMPDIR, else /tmp),
+  // which goes with the process however it ends, and read from there (held in memory as before when
+  // no such file can be made).
+  bool OpenStandardInput(std::string& reason, Reading reading = Reading::kWhole);
   // Gives the bytes back early (the destructor does it otherwise).
   void Close() {
 #ifdef _WIN32
@@ -67,12 +71,15 @@ class FileBytes final : public FileRange {
   bool ReadRest(void* file, std::string& reason);
 #else
   bool ReadRest(int fd, std::string& reason);
+  // Takes the open file, `size` bytes of it from `base` on, to be read as it is needed.
+  void ReadAsNeeded(int fd, uint64_t base, uint64_t size);
 #endif
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  int fd_ = -1;  // the file opened kAsNeeded, of fileSize_ bytes
+  int fd_ = -1;  // the file opened kAsNeeded, of fileSize_ bytes from base_ on
   uint64_t fileSize_ = 0;
+  uint64_t base_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;  // the bytes read
 #ifdef _WIN32
   MappedFile view_;  // the bytes mapped

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -52,12 +54,7 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
     return false;
   }
   if (reading == Reading::kAsNeeded && S_ISREG(info.st_mode) && info.st_size > 0) {
-    fd_ = fd;
-    fileSize_ = static_cast<uint64_t>(info.st_size);
-    const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
-    buffer_.reset(new uint8_t[head]);
-    data_ = buffer_.get();
-    size_ = Read(0, head, buffer_.get());
+    ReadAsNeeded(fd, 0, static_cast<uint64_t>(info.st_size));
     return true;
   }
   if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<unsigned long long>(info.st_size) <= SIZE_MAX) {
@@ -96,6 +93,16 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
   return done;
 }
 
+void FileBytes::ReadAsNeeded(int fd, uint64_t base, uint64_t size) {
+  fd_ = fd;
+  base_ = base;
+  fileSize_ = size;
+  const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
+  buffer_.reset(new uint8_t[head]);
+  data_ = buffer_.get();
+  size_ = Read(0, head, buffer_.get());
+}
+
 size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
   if (fd_ < 0) {
     if (offset >= size_) return 0;
@@ -105,7 +112,7 @@ size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
   }
   size_t got = 0;
   while (got < count) {
-    const ssize_t n = pread(fd_, into + got, count - got, static_cast<off_t>(offset + got));
+    const ssize_t n = pread(fd_, into + got, count - got, static_cast<off_t>(base_ + offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
@@ -113,9 +120,74 @@ size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
   return got;
 }
 
-bool FileBytes::OpenStandardInput(std::string& reason) {
+namespace {
+
+// A file of no name in the temporary folder, open for reading and writing; -1 when none can be made.
+int UnnamedTemporaryFile() {
+  const char* given = std::getenv("TMPDIR");
+  const std::string folder = given != nullptr && given[0] == '/' ? given : "/tmp";
+#ifdef O_TMPFILE
+  const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  // A file system without such files: a named one, its name gone at once.
+  std::string name = folder + "/ty-convert-input-XXXXXX";
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
+}
+
+}  // namespace
+
+bool FileBytes::OpenStandardInput(std::string& reason, Reading reading) {
   Close();
-  return ReadRest(STDIN_FILENO, reason);
+  if (reading != Reading::kAsNeeded) return ReadRest(STDIN_FILENO, reason);
+  struct stat info {};
+  if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+    // A file given with <: read from where standard input stands in it.
+    const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (at >= 0 && info.st_size > at) {
+      const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+      if (fd >= 0) {
+        ReadAsNeeded(fd, static_cast<uint64_t>(at), static_cast<uint64_t>(info.st_size - at));
+        return true;
+      }
+    }
+    return ReadRest(STDIN_FILENO, reason);
+  }
+  const int copy = UnnamedTemporaryFile();
+  if (copy < 0) return ReadRest(STDIN_FILENO, reason);
+  const size_t kChunk = size_t{1} << 20;
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
+  uint64_t total = 0;
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, chunk.get(), kChunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = SystemReason(errno);
+      close(copy);
+      return false;
+    }
+    if (got == 0) break;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = write(copy, chunk.get() + put, static_cast<size_t>(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        reason = "cannot keep it in the temporary folder: " + SystemReason(errno);
+        close(copy);
+        return false;
+      }
+      put += n;
+    }
+    total += static_cast<uint64_t>(got);
+  }
+  if (total == 0) {
+    close(copy);
+    data_ = kNoBytes;
+    return true;
+  }
+  ReadAsNeeded(copy, 0, total);
+  return true;
 }
 
 bool FileBytes::ReadRest(int fd, std::string& reason) {

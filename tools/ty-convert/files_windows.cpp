@@ -83,7 +83,7 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading) {
   return done;
 }
 
-bool FileBytes::OpenStandardInput(std::string& reason) {
+bool FileBytes::OpenStandardInput(std::string& reason, Reading) {
   Close();
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) {

@@ -33,7 +33,7 @@ bool DecodePicture(const fs::path& path, FileBytes& bytes, Image& picture, Pictu
 
 bool OpenPicture(const fs::path& path, FileBytes& bytes, PictureReport& report, FileBytes::Reading reading) {
   std::string reason;
-  if (IsStandardStream(path) ? bytes.OpenStandardInput(reason) : bytes.Open(path, reason, reading))
+  if (IsStandardStream(path) ? bytes.OpenStandardInput(reason, reading) : bytes.Open(path, reason, reading))
     return true;
   report.Fail(DisplayName(NamedInMessages(path)) + ": cannot open: " + reason);
   return false;
