@@ -6,9 +6,14 @@
 #   - the same two pictures as 1-bit grey PNG files (their rows decoded one at a time as they are
 #     read from the file): the same figures, the 2048 x 2048 PNG the baseline; the smaller one's text
 #     must be the BMP's;
+#   - the 20000 x 20000 BMP again: piped in on standard input (kept in a file of no name in the
+#     temporary folder and read from there), shrunk x2 both ways, as CSV, its colours listed, and
+#     with the PNG in one run of -j 2 (each of the two within the bound: the pair under 128 MiB);
 #   - a 4000 x 4000 24-bit BMP, bottom-up, converted from its file (read a band at a time) and from
-#     standard input (held whole), and the same pixels as an RGB PNG file (a row at a time): the
-#     three texts must be the same bytes.
+#     standard input with no temporary folder (held whole), and the same pixels as an RGB PNG file (a
+#     row at a time): the three texts must be the same bytes; so must the 2048 x 2048 BMP's and PNG's
+#     texts shrunk, as CSV and their listings (the names aside), and the 2048 x 2048 BMP's shrunk
+#     text from a file and held whole.
 # Prints the peaks, the times per pixel and their ratio (large / 2048 x 2048), and whether the texts
 # are the same. It asserts nothing but the sameness: the figures depend on the machine.
 #
@@ -94,14 +99,22 @@ png("same.png", 4000, 4000, 8, 2, rgb_row)
 PY
 printf '[COLORS]\r\nColors_Numb=3\r\nColor[1].Color=0\r\nColor[1].Symbol=#\r\nColor[2].Color=16777215\r\nColor[2].Symbol=.\r\nColor[3].Color=255\r\nColor[3].Symbol=r\r\nColor[4].Color=65280\r\nColor[4].Symbol=g\r\nColor[5].Color=16711680\r\nColor[5].Symbol=b\r\n' >TY.ini
 
-# The fastest of RUNS conversions: "seconds peak-KiB".
+printf '[IMAGERAR]\r\nRar=1\r\nHor=1\r\nHor_Numb=0\r\nVer=1\r\nVer_Numb=0\r\n' >shrink.ini
+cat TY.ini shrink.ini >TY-shrink.ini
+
+# The fastest of RUNS conversions: "seconds peak-KiB". The arguments go to ty-convert after -s TY.ini
+# (a picture, or more); with PIPED=1 the last one is piped in.
 measure() {
   local best= peak=0
   for _ in $(seq "$runs"); do
-    rm -f out.txt && sync
+    rm -rf out.txt out.csv outs && mkdir outs && sync
     # The time from bash's clock (GNU time's %e counts hundredths: a 2048 x 2048 1-bit BMP takes less).
     local start=$EPOCHREALTIME
-    /usr/bin/time -o time.txt -f '%M' "$tool" -s TY.ini -o out.txt "$1"
+    if [ "${PIPED:-0}" = 1 ]; then
+      cat "${@: -1}" | /usr/bin/time -o time.txt -f '%M' "$tool" -s "${INI:-TY.ini}" "${@:1:$#-1}" -
+    else
+      /usr/bin/time -o time.txt -f '%M' "$tool" -s "${INI:-TY.ini}" "$@" >/dev/null
+    fi
     local seconds kib
     seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
     read -r kib <time.txt
@@ -111,20 +124,38 @@ measure() {
   echo "$best $peak"
 }
 
-read -r largeSeconds largePeak < <(measure large.bmp)
-read -r smallSeconds smallPeak < <(measure small.bmp)
-read -r largePngSeconds largePngPeak < <(measure large.png)
-read -r smallPngSeconds smallPngPeak < <(measure small.png)
+read -r largeSeconds largePeak < <(measure -o out.txt large.bmp)
+read -r smallSeconds smallPeak < <(measure -o out.txt small.bmp)
+read -r largePngSeconds largePngPeak < <(measure -o out.txt large.png)
+read -r smallPngSeconds smallPngPeak < <(measure -o out.txt small.png)
+read -r pipedSeconds pipedPeak < <(PIPED=1 measure -o out.txt large.bmp)
+read -r shrunkSeconds shrunkPeak < <(INI=TY-shrink.ini measure -o out.txt large.bmp)
+read -r csvSeconds csvPeak < <(measure --format csv -o out.csv large.bmp)
+read -r listSeconds listPeak < <(measure --list-colors large.bmp)
+ln -f large.png pair.png
+read -r pairSeconds pairPeak < <(measure -j 2 -o outs large.bmp pair.png)
+nowhere="TMPDIR=$work/no-such-folder"
 "$tool" -s TY.ini -o banded.txt same.bmp
-"$tool" -s TY.ini - <same.bmp >whole.txt
+env "$nowhere" "$tool" -s TY.ini - <same.bmp >whole.txt
 "$tool" -s TY.ini -o png.txt same.png
 "$tool" -s TY.ini -o small-bmp.txt small.bmp
 "$tool" -s TY.ini -o small-png.txt small.png
 same=no
 cmp -s banded.txt whole.txt && cmp -s png.txt whole.txt && cmp -s small-bmp.txt small-png.txt && same=yes
+for kind in bmp png; do
+  "$tool" -s TY-shrink.ini -o "shrunk-$kind.txt" "small.$kind"
+  "$tool" -s TY.ini --format csv -o "small-$kind.csv" "small.$kind"
+  "$tool" -s TY.ini --list-colors "small.$kind" | sed 1s/^[^:]*// >"listed-$kind.txt"
+done
+cat small.bmp | env "$nowhere" "$tool" -s TY-shrink.ini - >shrunk-whole.txt
+cmp -s shrunk-bmp.txt shrunk-png.txt && cmp -s shrunk-bmp.txt shrunk-whole.txt && cmp -s small-bmp.csv small-png.csv &&
+  cmp -s listed-bmp.txt listed-png.txt || same=no
 
 awk -v ls="$largeSeconds" -v lp="$largePeak" -v ss="$smallSeconds" -v sp="$smallPeak" -v same="$same" \
-  -v pls="$largePngSeconds" -v plp="$largePngPeak" -v pss="$smallPngSeconds" -v psp="$smallPngPeak" 'BEGIN {
+  -v pls="$largePngSeconds" -v plp="$largePngPeak" -v pss="$smallPngSeconds" -v psp="$smallPngPeak" \
+  -v pis="$pipedSeconds" -v pip="$pipedPeak" -v shs="$shrunkSeconds" -v shp="$shrunkPeak" \
+  -v cs="$csvSeconds" -v cp="$csvPeak" -v lis="$listSeconds" -v lip="$listPeak" \
+  -v prs="$pairSeconds" -v prp="$pairPeak" 'BEGIN {
   lpp = ls / (20000 * 20000) * 1e9; spp = ss / (2048 * 2048) * 1e9
   printf "20000 x 20000 1-bit BMP: %.2f s, %.2f ns a pixel, peak %.1f MiB (under 64 MiB: %s)\n", ls, lpp, lp / 1024, lp < 65536 ? "yes" : "NO"
   printf "2048 x 2048 1-bit BMP:   %.4f s, %.2f ns a pixel, peak %.1f MiB\n", ss, spp, sp / 1024
@@ -133,7 +164,12 @@ awk -v ls="$largeSeconds" -v lp="$largePeak" -v ss="$smallSeconds" -v sp="$small
   printf "20000 x 20000 1-bit PNG: %.2f s, %.2f ns a pixel, peak %.1f MiB (under 64 MiB: %s)\n", pls, plpp, plp / 1024, plp < 65536 ? "yes" : "NO"
   printf "2048 x 2048 1-bit PNG:   %.4f s, %.2f ns a pixel, peak %.1f MiB\n", pss, pspp, psp / 1024
   printf "time per pixel, large PNG / 2048 x 2048 PNG: %.2f\n", plpp / pspp
+  printf "20000 x 20000 BMP piped in:   %.2f s, peak %.1f MiB (under 64 MiB: %s)\n", pis, pip / 1024, pip < 65536 ? "yes" : "NO"
+  printf "20000 x 20000 BMP shrunk x2:  %.2f s, peak %.1f MiB (under 64 MiB: %s)\n", shs, shp / 1024, shp < 65536 ? "yes" : "NO"
+  printf "20000 x 20000 BMP as CSV:     %.2f s, peak %.1f MiB (under 64 MiB: %s)\n", cs, cp / 1024, cp < 65536 ? "yes" : "NO"
+  printf "20000 x 20000 BMP listed:     %.2f s, peak %.1f MiB (under 64 MiB: %s)\n", lis, lip / 1024, lip < 65536 ? "yes" : "NO"
+  printf "20000 x 20000 BMP and PNG, -j 2: %.2f s, peak %.1f MiB (under 2 x 64 MiB: %s)\n", prs, prp / 1024, prp < 131072 ? "yes" : "NO"
   printf "4000 x 4000 24-bit BMP read in bands and whole, its PNG a row at a time; the 2048 x 2048 BMP\n"
-  printf "and PNG: the same texts: %s\n", same
+  printf "and PNG, also shrunk, as CSV and listed: the same texts: %s\n", same
 }'
 [ "$same" = yes ]
