@@ -240,6 +240,55 @@ TEST_F(TyConvertRender, VerifyComparesThePicturesTextWithTheText) {
   EXPECT_EQ(Run({"--verify"}).status, 2);
 }
 
+// The picture's text is compared as it is made, a megabyte at a time, with the file read as far as it
+// goes: a difference megabytes in is placed by its row and column (in characters), in the bytes of
+// the program's code page and in UTF-8, where a character differs in its second byte only.
+TEST_F(TyConvertRender, VerifyPlacesADifferenceFarIntoALargeText) {
+  const std::string ini = Settings({{kBlack, "#"}, {kWhite, "\xC6"}});
+  constexpr int kWidth = 1500, kHeight = 1000;
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < kWidth * kHeight; ++i) pixels.push_back((i / 3 + i / kWidth) % 2 != 0 ? kWhite : kBlack);
+  const std::string picture = Picture("big.bmp", MakeImage(kWidth, kHeight, pixels)).string();
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8 ? "utf-8" : "code page 1251");
+    std::vector<std::string> convert = {"-s", ini, "-o", "-", picture};
+    if (utf8) convert.insert(convert.end(), {"--encoding", "utf-8"});
+    const Outcome made = Run(convert);
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_GT(made.out.size(), size_t{1} << 20);
+    // Row 900, column 703 (from 1): a white pixel.
+    const size_t row = 899, column = 702;
+    ASSERT_EQ(pixels[row * kWidth + column], kWhite);
+    size_t at = 0;
+    for (size_t r = 0; r < row; ++r) at = made.out.find("\r\n", at) + 2;
+    for (size_t x = 0; x < column; ++x) at += utf8 && pixels[row * kWidth + x] == kWhite ? 2 : 1;
+    ASSERT_GT(at, size_t{1} << 20);  // past the first chunk
+    std::string changed = made.out;
+    std::string expected = "\"\xD0\x96\"";
+    if (utf8) {
+      changed[at + 1] = '\x81';  // Ж (D0 96) made Ё (D0 81)
+    } else {
+      changed[at] = '\xA8';  // Ё
+    }
+    const std::string text = Text("map.txt", changed);
+    std::vector<std::string> args = {"--verify", picture, "-s", ini, text};
+    if (utf8) args.insert(args.end(), {"--encoding", "utf-8"});
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "ty-convert: " + text + ":900:703: \"\xD0\x81\" where the text of " + picture + " has " +
+                         expected + "\n");
+    // Cut short there, and whole.
+    Text("map.txt", made.out.substr(0, at));
+    const Outcome cut = Run(args);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find(":900:703: the text ends where the text of " + picture + " goes on with " + expected),
+              std::string::npos)
+        << cut.err;
+    Text("map.txt", made.out);
+    EXPECT_EQ(Run(args).status, 0);
+  }
+}
+
 // Picture -> text -> picture gives the same pixels wherever every colour of the picture has an entry
 // of one symbol and nothing is shrunk: the palette made from the picture itself (--make-settings).
 TEST_F(TyConvertRender, RoundTripKeepsEveryPixel) {

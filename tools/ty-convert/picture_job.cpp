@@ -89,21 +89,6 @@ fs::path NamedInMessages(const fs::path& path) {
   return IsStandardStream(path) ? fs::path("standard input") : path;
 }
 
-bool PictureText(const Options& options, const ConversionSettings& settings, const fs::path& path,
-                 std::string& bytes, PictureReport& report) {
-  FileBytes file;
-  if (!OpenPicture(path, file, report)) return false;
-  const std::unique_ptr<PictureSource> source = OpenSource(path, file, report);
-  if (!source) return false;
-  const PictureError error = ConvertToSavedText(settings, MatchRuleOf(options), *source, bytes, nullptr);
-  if (error != PictureError::kNone) {
-    FailUnread(path, file, error, source->Detail(), report);
-    return false;
-  }
-  if (options.utf8) bytes = AnsiToUtf8(bytes);
-  return true;
-}
-
 bool ReadPicture(const fs::path& path, Image& picture, PictureReport& report) {
   FileBytes bytes;
   return OpenPicture(path, bytes, report) && DecodePicture(NamedInMessages(path), bytes, picture, report);
@@ -162,6 +147,15 @@ class ToFile final : public TextOut {
   bool Put(std::string_view bytes) override { return file_.Write(bytes, reason_); }
   OutputFile& file_;
   std::string& reason_;
+};
+
+class ToSink final : public TextOut {
+ public:
+  ToSink(bool utf8, TextSink& sink) : TextOut(utf8), sink_(sink) {}
+
+ private:
+  bool Put(std::string_view bytes) override { return sink_.Take(bytes); }
+  TextSink& sink_;
 };
 
 // --strict with the text on standard output: the text is held until the whole picture is known to
@@ -259,6 +253,25 @@ void ListPictureColors(const Batch& batch, const fs::path& named, const FileByte
 }
 
 }  // namespace
+
+bool PictureTextTo(const Options& options, const ConversionSettings& settings, const fs::path& path,
+                   TextSink& sink, PictureReport& report) {
+  FileBytes file;
+  if (!OpenPicture(path, file, report, FileBytes::Reading::kAsNeeded)) return false;
+  const fs::path named = NamedInMessages(path);
+  const std::unique_ptr<PictureSource> source = OpenSource(named, file, report);
+  if (!source) return false;
+  Conversion conversion(settings, MatchRuleOf(options));
+  PictureError error = conversion.Prepare(*source);
+  if (error == PictureError::kNone) {
+    ToSink out(options.utf8, sink);
+    conversion.SaveTo(out);
+    error = conversion.SourceError();
+  }
+  if (error == PictureError::kNone) return true;
+  FailUnread(named, file, error, source->Detail(), report);
+  return false;
+}
 
 void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& report) {
   FileBytes file;

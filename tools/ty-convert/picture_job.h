@@ -9,6 +9,7 @@
 #include "core/picture_colors.h"
 #include "core/picture_error.h"
 #include "core/picture_source.h"
+#include "core/scan.h"
 #include "tools/ty-convert/batch.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/messages.h"
@@ -36,10 +37,13 @@ std::unique_ptr<PictureSource> OpenSource(const std::filesystem::path& path, Fil
 // The report's message for a picture the readers refuse (`path` as messages name it).
 void FailUnread(const std::filesystem::path& path, const FileBytes& bytes, PictureError error,
                 const std::string& detail, PictureReport& report);
-// The picture converted with the settings and the matching options: the bytes of its text file
-// (UTF-8 with --encoding utf-8); false with the reason in the report.
-bool PictureText(const Options& options, const ConversionSettings& settings, const std::filesystem::path& path,
-                 std::string& bytes, PictureReport& report);
+// The picture converted with the settings and the matching options, the bytes of its text file
+// (UTF-8 with --encoding utf-8) handed to `sink` a chunk at a time as they are made, the picture read
+// a band at a time where it can be; false with the reason in the report when the picture cannot be
+// read (also when it is found damaged part-way, after the sink has had part of the text). A sink that
+// refuses a chunk ends the conversion early, and that is no failure here.
+bool PictureTextTo(const Options& options, const ConversionSettings& settings,
+                   const std::filesystem::path& path, TextSink& sink, PictureReport& report);
 
 // The picture decoded whole; false with the reason in the report.
 bool ReadPicture(const std::filesystem::path& path, Image& picture, PictureReport& report);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -177,23 +178,6 @@ void RenderText(const Options& options, const TextPalette& palette, const fs::pa
   if (!written) report.Fail(DisplayName(target) + ": cannot write: " + reason);
 }
 
-// Where the text first differs from the picture's, as the user counts rows and characters.
-TextPlace FirstDifference(std::string_view text, size_t at, bool utf8) {
-  if (utf8) {
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;  // its character's start
-  }
-  TextPlace place{1, 1};
-  for (size_t i = 0; i < at; ++i) {
-    if (text[i] == '\n') {
-      ++place.row;
-      place.column = 1;
-    } else if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++place.column;
-    }
-  }
-  return place;
-}
-
 // The character at `at` in double quotes, as the user reads it.
 std::string CharacterAt(std::string_view text, size_t at, bool utf8) {
   size_t length = 1;
@@ -206,6 +190,75 @@ std::string CharacterAt(std::string_view text, size_t at, bool utf8) {
   }
   return Quoted(text.substr(at, 1));
 }
+
+// The text a picture converts to, compared as it is made with a text file read as far as it goes: the
+// first difference found ends the conversion, with its place (row and column from 1, in characters)
+// and the characters on either side.
+class ComparedWithText final : public TextSink {
+ public:
+  struct Difference {
+    TextPlace place;
+    bool textEnded = false;  // the file ends there
+    std::string actual;      // the file's character there, as the user reads it
+    std::string expected;    // the picture's
+  };
+
+  ComparedWithText(FileBytes& text, bool utf8) : text_(text), utf8_(utf8) {}
+
+  bool Take(std::string_view chunk) override {
+    read_.resize(chunk.size());
+    const size_t got = text_.Read(compared_, chunk.size(), reinterpret_cast<uint8_t*>(read_.data()));
+    const size_t same = static_cast<size_t>(
+        std::mismatch(chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got), read_.begin()).first -
+        chunk.begin());
+    Advance(chunk.substr(0, same));
+    if (same == chunk.size()) {
+      compared_ += same;
+      return true;
+    }
+    // A chunk begins at a character, so the expected one starts within it.
+    found_.emplace();
+    found_->place = here_;
+    found_->expected = CharacterAt(chunk, same, utf8_);
+    found_->textEnded = same == got;
+    if (!found_->textEnded) {
+      const uint64_t at = compared_ + same;
+      const uint64_t from = at >= 3 ? at - 3 : 0;
+      std::string around(8, '\0');
+      around.resize(text_.Read(from, around.size(), reinterpret_cast<uint8_t*>(around.data())));
+      const size_t inside = static_cast<size_t>(at - from);
+      found_->actual = CharacterAt(around, inside, utf8_);
+      // The place of the character the byte belongs to, whose first byte was counted.
+      if (utf8_ && (static_cast<unsigned char>(around[inside]) & 0xC0) == 0x80 && found_->place.column > 1)
+        --found_->place.column;
+    }
+    compared_ += same;
+    return false;
+  }
+
+  const Difference* Found() const { return found_ ? &*found_ : nullptr; }
+  uint64_t Compared() const { return compared_; }
+  TextPlace Here() const { return here_; }
+
+ private:
+  void Advance(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (c == '\n') {
+        ++here_.row;
+        here_.column = 1;
+      } else if (!utf8_ || (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++here_.column;
+      }
+    }
+  }
+
+  FileBytes& text_;
+  const bool utf8_;
+  std::string read_;
+  uint64_t compared_ = 0;
+  TextPlace here_{1, 1};
+  std::optional<Difference> found_;
+};
 
 }  // namespace
 
@@ -258,39 +311,36 @@ int VerifyText(const Options& options) {
   }
   const fs::path& textPath = options.pictures.front();
   PictureReport report;
-  std::string expected;
   FileBytes text;
   std::string reason;
-  if (!text.Open(textPath, reason)) {
+  if (!text.Open(textPath, reason, FileBytes::Reading::kAsNeeded)) {
     Error(DisplayName(textPath) + ": cannot open: " + reason);
     return kUnreadable;
   }
+  ComparedWithText compared(text, options.utf8);
   bool converted = false;
   try {
-    converted = PictureText(options, settings, *options.verify, expected, report);
-  } catch (const std::exception& e) {  // no memory for the text, mostly
+    converted = PictureTextTo(options, settings, *options.verify, compared, report);
+  } catch (const std::exception& e) {  // no memory, mostly
     report.Fail(DisplayName(*options.verify) + ": cannot convert: " + e.what());
   }
   if (!converted) {
     std::fwrite(report.err.data(), 1, report.err.size(), stderr);
     return kUnreadable;
   }
-  const std::string_view actual(reinterpret_cast<const char*>(text.data()), text.size());
-  if (actual == expected) return 0;
-  const size_t common = std::min(actual.size(), expected.size());
-  const size_t at = static_cast<size_t>(
-      std::mismatch(actual.begin(), actual.begin() + static_cast<ptrdiff_t>(common), expected.begin()).first -
-      actual.begin());
-  const std::string where = Place(textPath, FirstDifference(actual, at, options.utf8));
+  const ComparedWithText::Difference* difference = compared.Found();
+  if (difference == nullptr) {
+    if (compared.Compared() == text.FileSize()) return 0;
+    Error(Place(textPath, compared.Here()) + "the text goes on past the end of the text of " +
+          DisplayName(*options.verify));
+    return 1;
+  }
+  const std::string where = Place(textPath, difference->place);
   const std::string picture = DisplayName(*options.verify);
-  if (at == actual.size()) {
-    Error(where + "the text ends where the text of " + picture + " goes on with " +
-          CharacterAt(expected, at, options.utf8));
-  } else if (at == expected.size()) {
-    Error(where + "the text goes on past the end of the text of " + picture);
+  if (difference->textEnded) {
+    Error(where + "the text ends where the text of " + picture + " goes on with " + difference->expected);
   } else {
-    Error(where + CharacterAt(actual, at, options.utf8) + " where the text of " + picture + " has " +
-          CharacterAt(expected, at, options.utf8));
+    Error(where + difference->actual + " where the text of " + picture + " has " + difference->expected);
   }
   return 1;
 }
