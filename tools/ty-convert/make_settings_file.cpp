@@ -111,9 +111,9 @@ int MakeSettingsFile(const Options& options) {
   bool allRead = true;
   for (const fs::path& path : options.pictures) {
     PictureReport report;
-    Image picture;
-    if (ReadPicture(path, picture, report)) {
-      counts.push_back(CountColors(picture));
+    std::vector<ColorUse> uses;
+    if (CountPictureColors(path, uses, report)) {
+      counts.push_back(std::move(uses));
     } else {
       std::fwrite(report.err.data(), 1, report.err.size(), stderr);
       allRead = false;

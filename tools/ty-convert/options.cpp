@@ -180,13 +180,15 @@ constexpr char kUsage[] =
     "\n"
     "Sizes: TY.exe takes pictures of up to 2^27 pixels (e.g. 16384 x 8192); ty-convert takes a\n"
     "picture of any size its format allows, bounded by the disk for the text: on Linux a BMP\n"
-    "file's rows are read, matched and written a band at a time, and a PNG file's a row at a\n"
-    "time, in a few MiB of memory whatever the picture. Held whole instead: an interlaced PNG\n"
-    "(up to 2^27 pixels; any PNG on Windows), a BMP with run-length compressed rows, a picture\n"
-    "read from standard input (its file's bytes), a picture the settings shrink, --list-colors,\n"
-    "the files of --format csv and json, --chart, --render and --verify, and with --strict the\n"
-    "text that goes to standard output. A text that does not fit the disk is refused when the\n"
-    "write fails, with the system's reason, and nothing is left behind.\n";
+    "file's rows are read, shrunk, matched and written a band at a time, and a PNG file's a row\n"
+    "at a time, in a few MiB of memory whatever the picture; so for --list-colors,\n"
+    "--make-settings, --verify and the files of --format csv and json. A picture piped in on\n"
+    "standard input is first kept in a file of no name in the temporary folder ($TMPDIR, else\n"
+    "/tmp) and read from there. Held whole instead: an interlaced PNG (up to 2^27 pixels; any\n"
+    "PNG on Windows), a BMP with run-length compressed rows, a text for --render (up to 2^27\n"
+    "symbols), --chart (up to 2048 x 2048 cells), and with --strict the text that goes to\n"
+    "standard output. A text that does not fit the disk is refused when the write fails, with\n"
+    "the system's reason, and nothing is left behind.\n";
 
 template <std::optional<fs::path> Options::*kValue>
 bool Keep(Options& options, const fs::path& value) {

@@ -18,18 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace ty::tool {
-namespace {
-
-bool DecodePicture(const fs::path& path, FileBytes& bytes, Image& picture, PictureReport& report) {
-  const std::unique_ptr<PictureSource> source = OpenSource(path, bytes, report);
-  if (!source) return false;
-  const PictureError error = source->ReadWhole(picture);
-  if (error == PictureError::kNone && !picture.Empty()) return true;
-  FailUnread(path, bytes, error, source->Detail(), report);
-  return false;
-}
-
-}  // namespace
 
 bool OpenPicture(const fs::path& path, FileBytes& bytes, PictureReport& report, FileBytes::Reading reading) {
   std::string reason;
@@ -89,10 +77,36 @@ fs::path NamedInMessages(const fs::path& path) {
   return IsStandardStream(path) ? fs::path("standard input") : path;
 }
 
-bool ReadPicture(const fs::path& path, Image& picture, PictureReport& report) {
-  FileBytes bytes;
-  return OpenPicture(path, bytes, report) && DecodePicture(NamedInMessages(path), bytes, picture, report);
+PictureError CountSourceColors(PictureSource& source, ColorCounter& counter) {
+  if (source.InBands()) {
+    BandsOfSource rows(source);
+    const size_t width = static_cast<size_t>(source.Width());
+    for (int32_t y = 0; y < source.Height() && source.DecodeError() == PictureError::kNone; ++y)
+      counter.Add(rows.Row(y), width);
+    return source.DecodeError();
+  }
+  Image picture;
+  const PictureError error = source.ReadWhole(picture);
+  counter.Add(picture.pixels.data(), picture.pixels.size());
+  return error;
 }
+
+bool CountPictureColors(const fs::path& path, std::vector<ColorUse>& uses, PictureReport& report) {
+  FileBytes file;
+  if (!OpenPicture(path, file, report, FileBytes::Reading::kAsNeeded)) return false;
+  const fs::path named = NamedInMessages(path);
+  const std::unique_ptr<PictureSource> source = OpenSource(named, file, report);
+  if (!source) return false;
+  ColorCounter counter;
+  const PictureError error = CountSourceColors(*source, counter);
+  if (error != PictureError::kNone) {
+    FailUnread(named, file, error, source->Detail(), report);
+    return false;
+  }
+  uses = counter.Uses();
+  return true;
+}
+
 
 namespace {
 
@@ -230,26 +244,14 @@ void ConvertGrid(const Batch& batch, const fs::path& path, const fs::path& named
   if (!output.Commit(reason)) report.Fail(DisplayName(target) + ": cannot write: " + reason);
 }
 
-// --list-colors: the colours counted as the rows are decoded, a band at a time where the picture
-// allows it.
-void ListPictureColors(const Batch& batch, const fs::path& named, const FileBytes& file,
-                       PictureSource& source, PictureReport& report) {
+// --list-colors: the colours counted as the rows are decoded.
+void ListPictureColors(const Batch& batch, const fs::path& named, const FileBytes& file, PictureSource& source,
+                       PictureReport& report) {
   ColorCounter counter;
-  PictureError error = PictureError::kNone;
-  if (source.InBands()) {
-    BandsOfSource rows(source);
-    const size_t width = static_cast<size_t>(source.Width());
-    for (int32_t y = 0; y < source.Height() && source.DecodeError() == PictureError::kNone; ++y)
-      counter.Add(rows.Row(y), width);
-    error = source.DecodeError();
-  } else {
-    Image picture;
-    error = source.ReadWhole(picture);
-    counter.Add(picture.pixels.data(), picture.pixels.size());
-  }
+  const PictureError error = CountSourceColors(source, counter);
   if (error != PictureError::kNone) return FailUnread(named, file, error, source.Detail(), report);
-  ListColors(named, source.Width(), source.Height(), counter.Uses(), batch.settings,
-             MatchRuleOf(batch.options), batch.options.utf8, report.out);
+  ListColors(named, source.Width(), source.Height(), counter.Uses(), batch.settings, MatchRuleOf(batch.options),
+             batch.options.utf8, report.out);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/image.h"
 #include "core/picture_colors.h"
@@ -45,7 +46,12 @@ void FailUnread(const std::filesystem::path& path, const FileBytes& bytes, Pictu
 bool PictureTextTo(const Options& options, const ConversionSettings& settings,
                    const std::filesystem::path& path, TextSink& sink, PictureReport& report);
 
-// The picture decoded whole; false with the reason in the report.
-bool ReadPicture(const std::filesystem::path& path, Image& picture, PictureReport& report);
+// The source's colours counted into `counter`, a band of rows at a time where it can be read so; the
+// source's error, or kNone.
+PictureError CountSourceColors(PictureSource& source, ColorCounter& counter);
+
+// The picture's colours (CountColors' order), counted as its rows are decoded; false with the reason
+// in the report.
+bool CountPictureColors(const std::filesystem::path& path, std::vector<ColorUse>& uses, PictureReport& report);
 
 }  // namespace ty::tool
