@@ -29,6 +29,8 @@ check xauth xauth
 check x11-utils xdpyinfo
 check locales locale-gen
 check imagemagick import
+# The key press that scripts/make-readme-images.sh gives TY.exe for its screenshot.
+check xdotool xdotool
 check googletest
 check libgtest-dev
 check libbenchmark-dev
