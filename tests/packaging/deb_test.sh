@@ -74,7 +74,11 @@ done
 zcat "$unpacked/usr/share/doc/tessary-cli/changelog.gz" >"$scratch/changelog"
 [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
   fail "the changelog's version is not $version"
-grep -q '^License: Expat$' "$unpacked/usr/share/doc/tessary-cli/copyright" || fail "copyright names no Expat licence"
+# The copyright file in Debian's machine-readable format, of LICENSE's holders and licence.
+copyright=$unpacked/usr/share/doc/tessary-cli/copyright
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" &&
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" "$copyright" &&
+  grep -q '^License: Expat$' "$copyright" || fail "the copyright file is not LICENSE's in Debian's format"
 
 # No path of the machine that built it (the source or the build folder) in any file.
 if grep -rlF -e "$source_dir" -e "$build" "$unpacked"; then fail "the files above hold a build path"; fi
