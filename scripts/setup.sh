@@ -49,6 +49,13 @@ check python3-jsonschema
 check time /usr/bin/time
 # GIMP's palettes, which the palette tests read when they are installed.
 check gimp-data
+# ty-convert for Linux users: its manual page (help2man, checked with groff), the Debian package
+# (dpkg-shlibdeps finds its libraries; lintian checks it), and ccache for the test's own release build.
+check help2man help2man
+check groff-base groff
+check dpkg-dev dpkg-shlibdeps
+check lintian lintian
+check ccache ccache
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"

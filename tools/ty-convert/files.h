@@ -117,7 +117,9 @@ bool WriteFileReplacing(const std::filesystem::path& path, std::string_view byte
 // `| head -c 10` does). On Linux the signal for that ends the program before the write returns.
 bool StandardOutputReaderGone();
 
-// The TY.ini read when -s names none: the one beside the running executable, as TY.exe keeps its own.
+// The TY.ini read when -s names none: on Linux the user's ($XDG_CONFIG_HOME/tessary/TY.ini, else
+// ~/.config/tessary/TY.ini) when there is one; else, and on Windows, the one beside the running
+// executable, as TY.exe keeps its own.
 std::filesystem::path DefaultSettingsFile();
 
 // A path as the user would read it in a message (UTF-8 on Linux, the console's code page on Windows).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -204,8 +205,28 @@ bool FileBytes::ReadRest(int fd, std::string& reason) {
   return done;
 }
 
+// The user's configuration folder as the XDG base directories define it: $XDG_CONFIG_HOME, else
+// $HOME/.config; a variable that is empty or holds a relative path counts as not set. Empty when
+// neither gives one.
+namespace {
+fs::path UserConfigFolder() {
+  const auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); absolute(config)) return fs::path(config);
+  if (const char* home = std::getenv("HOME"); absolute(home)) return fs::path(home) / ".config";
+  return {};
+}
+}  // namespace
+
+// The user's own TY.ini first, so that an installed ty-convert (whose folder is the system's) has
+// one; then the one beside the executable, as TY.exe keeps its own and as a build tree has it. The
+// first that is there is read; when neither is, the one beside the executable, which the caller
+// finds missing and takes the built-in defaults for.
 fs::path DefaultSettingsFile() {
   std::error_code ec;
+  if (const fs::path config = UserConfigFolder(); !config.empty()) {
+    fs::path user = config / "tessary" / kSettingsFileName;
+    if (fs::exists(user, ec)) return user;
+  }
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return (ec ? fs::path() : self.parent_path()) / kSettingsFileName;
 }

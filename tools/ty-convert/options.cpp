@@ -34,8 +34,15 @@ constexpr char kUsage[] =
     "       ty-convert --verify PICTURE [-s TY.ini] TEXT\n"
     "Turn BMP and PNG pictures into text with the palette, colour count and compression of TY.ini.\n"
     "\n"
-    "  -s, --settings FILE  read the settings from FILE (default: TY.ini beside ty-convert,\n"
+    "  -s, --settings FILE  read the settings from FILE (default: "
+#ifdef _WIN32
+    "TY.ini beside ty-convert,\n"
     "                       or the built-in defaults when there is none)\n"
+#else
+    "the first there is of\n"
+    "                       $XDG_CONFIG_HOME/tessary/TY.ini (else ~/.config/tessary/TY.ini)\n"
+    "                       and TY.ini beside ty-convert, else the built-in defaults)\n"
+#endif
     "  -o, --output PATH    with one picture: write the text to the file PATH;\n"
     "                       with several: write NAME.txt (.csv, .json) files into the\n"
     "                       folder PATH;\n"

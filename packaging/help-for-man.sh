@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# ty-convert (the program $TY_CONVERT names) as help2man reads it: its own --help and --version,
+# with the further forms of its usage written as "or:" lines, each on one line, which is how
+# help2man finds the forms of a synopsis, and each command of the examples as a paragraph of its
+# own, so that it keeps its line. Everything else passes as the program prints it.
+set -euo pipefail
+"$TY_CONVERT" "$@" | awk '
+  function flush() { if (pending != "") print pending; pending = "" }
+  /^Usage: / { usage = 1; pending = $0; next }
+  usage && substr($0, 1, 18) == "       ty-convert " { flush(); pending = "  or:  " substr($0, 8); next }
+  usage && substr($0, 1, 8) == "        " { sub(/^ +/, " "); pending = pending $0; next }
+  usage { flush(); usage = 0 }
+  # A command of an example stands on its own line: a paragraph of its own for help2man.
+  substr($0, 1, 13) == "  ty-convert " && previous != "" { print "" }
+  { print; previous = $0 }
+  END { flush() }'
