@@ -7,7 +7,7 @@
 #     read from the file): the same figures, the 2048 x 2048 PNG the baseline; the smaller one's text
 #     must be the BMP's;
 #   - a 20000 x 20000 BMP of run-length compressed 8-bit rows (runs and literals of five colours,
-#     20 MB), and a 2048 x 2048 one of the same kind, the baseline of its ratio: the same figures;
+#     30 MB), and a 2048 x 2048 one of the same kind, the baseline of its ratio: the same figures;
 #   - a 4000 x 4000 24-bit BMP, bottom-up, converted from its file (read a band at a time) and from
 #     standard input (held whole), and the same pixels as an RGB PNG file (a row at a time): the
 #     three texts must be the same bytes.

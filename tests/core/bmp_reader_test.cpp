@@ -1334,6 +1334,59 @@ TEST(BmpBands, GiveTheRefusalOrTheRowsOfTheWholeReading) {
   EXPECT_GT(banded, 2 * 200u);  // the cut-short files, the run-length streams and the corpus, both ways
 }
 
+// A picture so high that the index of a run-length stream notes every second row only: a band that
+// begins at a row of no entry of its own is decoded from the row below, whatever moved the decoding
+// there (an end of line, a delta of one row or of several, with x kept), as ReadBmp has it.
+TEST(BmpBands, RunLengthRowsOfAVeryHighPictureComeFromEveryFewRows) {
+  constexpr int32_t kHeight = 300001;
+  std::vector<uint8_t> stream;
+  for (int32_t y = 0; y < kHeight - 2;) {
+    const uint8_t colour = static_cast<uint8_t>(y % 11);
+    switch (y % 5) {
+      case 0:  // a run past the row's end, then an end of line or a delta of three rows
+        if (y % 10 == 0) {
+          stream.insert(stream.end(), {9, colour, 0, 2, 0, 3});
+          y += 3;
+        } else {
+          stream.insert(stream.end(), {9, colour, 0, 0});
+          y += 1;
+        }
+        break;
+      case 1:  // a delta of one row: x kept
+        stream.insert(stream.end(), {1, colour, 0, 2, 1, 1});
+        y += 1;
+        break;
+      case 2:  // a literal, an end of line, a delta within the next row, a run, a delta of one row
+        stream.insert(stream.end(), {0, 3, colour, 1, 2, 0, 0, 0, 0, 2, 1, 0, 1, colour, 0, 2, 2, 1});
+        y += 2;
+        break;
+      default:  // a run from the x kept
+        stream.insert(stream.end(), {7, colour, 0, 0});
+        y += 1;
+        break;
+    }
+  }
+  stream.insert(stream.end(), {0, 1});
+  const std::vector<uint8_t> file = WriteBmpRle(5, kHeight, 8, TestPalette(11), stream);
+  const PictureReadResult whole = Decode(file);
+  ASSERT_TRUE(whole.ok());
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "read from the file" : "in memory");
+    BmpBands bands;
+    BytesAsFile bytes(file);
+    ASSERT_EQ(fromFile ? bands.Open(bytes, file.size()) : bands.Open(file.data(), file.size()),
+              PictureError::kNone);
+    for (const int32_t bandRows : {1, 4}) {
+      std::vector<uint32_t> rows(whole.image.pixels.size(), 0xDEADBEEF);
+      for (int32_t first = 0; first < kHeight; first += bandRows) {
+        bands.Decode(first, std::min(bandRows, kHeight - first),
+                     rows.data() + size_t{5} * static_cast<size_t>(first));
+      }
+      ASSERT_EQ(rows, whole.image.pixels) << bandRows << " rows a band";
+    }
+  }
+}
+
 TEST(BmpBands, RowsOutsideThePictureWriteNothing) {
   const std::vector<uint32_t> colours = TestPalette(6);
   const std::vector<uint8_t> file = testing::WriteBmp24(MakeImage(2, 3, colours));
