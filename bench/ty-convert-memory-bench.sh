@@ -6,6 +6,8 @@
 #   - the same two pictures as 1-bit grey PNG files (their rows decoded one at a time as they are
 #     read from the file): the same figures, the 2048 x 2048 PNG the baseline; the smaller one's text
 #     must be the BMP's;
+#   - a 20000 x 20000 BMP of run-length compressed 8-bit rows (runs and literals of five colours,
+#     30 MB), and a 2048 x 2048 one of the same kind, the baseline of its ratio: the same figures;
 #   - the 20000 x 20000 BMP again: piped in on standard input (kept in a file of no name in the
 #     temporary folder and read from there), shrunk x2 both ways, as CSV, its colours listed, and
 #     with the PNG in one run of -j 2 (each of the two within the bound: the pair under 128 MiB);
@@ -72,6 +74,37 @@ def colour_rows(y, n):
     return line + b"\x00" * (n - len(line))
 bmp("same.bmp", 4000, 4000, 24, colour_rows)
 
+# Run-length rows: runs of 1 to 120 pixels, now and then a literal of 3 to 40, each row ended by an end
+# of line; a few dozen such rows, repeated.
+def rle_row(w, seed):
+    rnd = random.Random(seed)
+    out, x = bytearray(), 0
+    while x < w:
+        n = min(rnd.randint(3, 40), w - x)
+        if n >= 3 and rnd.random() < 0.1:
+            out += bytes((0, n)) + bytes(rnd.randrange(5) for _ in range(n)) + (b"\0" if n & 1 else b"")
+        else:
+            n = min(rnd.randint(1, 120), w - x)
+            out += bytes((n, rnd.randrange(5)))
+        x += n
+    return bytes(out + b"\0\0")
+
+def rle_bmp(name, w, h):
+    rows = [rle_row(w, i) for i in range(61)]
+    size = sum(len(rows[y % 61]) for y in range(h)) + 2
+    table = b"".join(c + b"\0" for c in colours)
+    off = 14 + 40 + len(table)
+    with open(name, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", off + size, 0, 0, off))
+        f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 1, size, 2835, 2835, 5, 0))
+        f.write(table)
+        for y in range(h):
+            f.write(rows[y % 61])
+        f.write(b"\0\1")
+
+rle_bmp("large-rle.bmp", 20000, 20000)
+rle_bmp("small-rle.bmp", 2048, 2048)
+
 def png(name, w, h, depth, colour, row_of):
     def chunk(f, kind, body):
         f.write(struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body)))
@@ -135,6 +168,8 @@ read -r listSeconds listPeak < <(measure --list-colors large.bmp)
 ln -f large.png pair.png
 read -r pairSeconds pairPeak < <(measure -j 2 -o outs large.bmp pair.png)
 nowhere="TMPDIR=$work/no-such-folder"
+read -r largeRleSeconds largeRlePeak < <(measure -o out.txt large-rle.bmp)
+read -r smallRleSeconds smallRlePeak < <(measure -o out.txt small-rle.bmp)
 "$tool" -s TY.ini -o banded.txt same.bmp
 env "$nowhere" "$tool" -s TY.ini - <same.bmp >whole.txt
 "$tool" -s TY.ini -o png.txt same.png
@@ -155,7 +190,8 @@ awk -v ls="$largeSeconds" -v lp="$largePeak" -v ss="$smallSeconds" -v sp="$small
   -v pls="$largePngSeconds" -v plp="$largePngPeak" -v pss="$smallPngSeconds" -v psp="$smallPngPeak" \
   -v pis="$pipedSeconds" -v pip="$pipedPeak" -v shs="$shrunkSeconds" -v shp="$shrunkPeak" \
   -v cs="$csvSeconds" -v cp="$csvPeak" -v lis="$listSeconds" -v lip="$listPeak" \
-  -v prs="$pairSeconds" -v prp="$pairPeak" 'BEGIN {
+  -v prs="$pairSeconds" -v prp="$pairPeak" \
+  -v rls="$largeRleSeconds" -v rlp="$largeRlePeak" -v rss="$smallRleSeconds" -v rsp="$smallRlePeak" 'BEGIN {
   lpp = ls / (20000 * 20000) * 1e9; spp = ss / (2048 * 2048) * 1e9
   printf "20000 x 20000 1-bit BMP: %.2f s, %.2f ns a pixel, peak %.1f MiB (under 64 MiB: %s)\n", ls, lpp, lp / 1024, lp < 65536 ? "yes" : "NO"
   printf "2048 x 2048 1-bit BMP:   %.4f s, %.2f ns a pixel, peak %.1f MiB\n", ss, spp, sp / 1024
@@ -164,6 +200,10 @@ awk -v ls="$largeSeconds" -v lp="$largePeak" -v ss="$smallSeconds" -v sp="$small
   printf "20000 x 20000 1-bit PNG: %.2f s, %.2f ns a pixel, peak %.1f MiB (under 64 MiB: %s)\n", pls, plpp, plp / 1024, plp < 65536 ? "yes" : "NO"
   printf "2048 x 2048 1-bit PNG:   %.4f s, %.2f ns a pixel, peak %.1f MiB\n", pss, pspp, psp / 1024
   printf "time per pixel, large PNG / 2048 x 2048 PNG: %.2f\n", plpp / pspp
+  rlpp = rls / (20000 * 20000) * 1e9; rspp = rss / (2048 * 2048) * 1e9
+  printf "20000 x 20000 RLE8 BMP:  %.2f s, %.2f ns a pixel, peak %.1f MiB (under 64 MiB: %s)\n", rls, rlpp, rlp / 1024, rlp < 65536 ? "yes" : "NO"
+  printf "2048 x 2048 RLE8 BMP:    %.4f s, %.2f ns a pixel, peak %.1f MiB\n", rss, rspp, rsp / 1024
+  printf "time per pixel, large RLE8 / 2048 x 2048 RLE8: %.2f\n", rlpp / rspp
   printf "20000 x 20000 BMP piped in:   %.2f s, peak %.1f MiB (under 64 MiB: %s)\n", pis, pip / 1024, pip < 65536 ? "yes" : "NO"
   printf "20000 x 20000 BMP shrunk x2:  %.2f s, peak %.1f MiB (under 64 MiB: %s)\n", shs, shp / 1024, shp < 65536 ? "yes" : "NO"
   printf "20000 x 20000 BMP as CSV:     %.2f s, peak %.1f MiB (under 64 MiB: %s)\n", cs, cp / 1024, cp < 65536 ? "yes" : "NO"

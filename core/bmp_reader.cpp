@@ -275,57 +275,199 @@ void DecodeRows(const Layout& l, const PixelFormat& f, uint32_t first, uint32_t 
   }
 }
 
-// Runs and deltas are clipped to the picture: a run past the right edge does not wrap to the next row,
-// and once the position leaves the top nothing more can be drawn. Pixels the data never sets keep the
-// colour value 0; data that ends early (even inside a literal run) just stops the picture there.
-inline uint32_t* DestRow(Image& img, const Layout& l, uint32_t storedRow) {
-  return img.Row(static_cast<int32_t>(l.topDown ? storedRow : l.height - 1 - storedRow));
-}
-
-void DecodeRle(Image& img, const Layout& l, const PixelFormat& f) {
-  const bool four = f.compression == kBiRle4;
-  const uint8_t* d = l.array;
-  const size_t n = l.arrayBytes;
-  size_t pos = 0;
+// Where the decoding of a run-length stream stands: the offset of its next command in the stream and
+// the pixel that command draws at, y counted from the bottom (RLE pictures are always stored bottom-up).
+struct RleState {
+  uint64_t pos = 0;
   uint32_t x = 0;
-  uint32_t y = 0;  // from the bottom: RLE pictures are always stored bottom-up
-  while (y < l.height && n - pos >= 2) {
-    const uint32_t count = d[pos];
-    const uint32_t value = d[pos + 1];
-    pos += 2;
-    uint32_t* row = DestRow(img, l, y);
+  uint32_t y = 0;
+};
+
+// The most bytes one command takes: its two, then a delta's two or a literal's 255 bytes and padding.
+constexpr size_t kRleCommandBytes = 2 + 256;
+
+// A run-length stream held in memory.
+class RleInMemory {
+ public:
+  RleInMemory(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  // The stream's bytes from pos on; `held`: how many of the `want` asked for there are.
+  const uint8_t* Ahead(uint64_t pos, size_t want, size_t& held) const {
+    held = pos >= size_ ? 0 : static_cast<size_t>(std::min<uint64_t>(want, size_ - pos));
+    return data_ + (pos >= size_ ? size_ : pos);
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+// Follows a run-length stream from `s` as the picture is drawn: runs and deltas are clipped to the
+// picture (a run past the right edge does not wrap to the next row, a delta keeps its x in the rows it
+// moves to), and once the position leaves the top nothing more can be drawn. Data that ends early
+// (even inside a literal run) or an end of bitmap stops the picture there; pixels the data never sets
+// keep what their rows held. Stops too at the first row above `lastRow`. rowOf(y) is where stored row y
+// is drawn, or nullptr to follow that row without drawing it; entered(s, from) hears of each move from
+// row `from` to a higher one, with the state there. The state where the walk stopped is returned.
+template <class Bytes, class RowOf, class Entered>
+RleState WalkRle(Bytes& bytes, const PixelFormat& f, uint32_t width, uint32_t height, RleState s,
+                 uint32_t lastRow, RowOf rowOf, Entered entered) {
+  const bool four = f.compression == kBiRle4;
+  while (s.y < height && s.y <= lastRow) {
+    size_t n = 0;
+    const uint8_t* d = bytes.Ahead(s.pos, kRleCommandBytes, n);
+    if (n < 2) break;
+    const uint32_t count = d[0];
+    const uint32_t value = d[1];
+    d += 2;
+    n -= 2;
+    s.pos += 2;
+    uint32_t* const row = rowOf(s.y);
     if (count > 0) {
-      const uint32_t end = std::min(x + count, l.width);
-      const uint32_t first = f.palette[four ? value >> 4 : value];
-      const uint32_t second = f.palette[four ? value & 0xF : value];
-      for (uint32_t i = x; i < end; ++i) row[i] = ((i - x) & 1) == 0 ? first : second;
-      x = end;
+      const uint32_t end = std::min(s.x + count, width);
+      if (row != nullptr) {
+        const uint32_t first = f.palette[four ? value >> 4 : value];
+        const uint32_t second = f.palette[four ? value & 0xF : value];
+        for (uint32_t i = s.x; i < end; ++i) row[i] = ((i - s.x) & 1) == 0 ? first : second;
+      }
+      s.x = end;
     } else if (value == 0) {
-      x = 0;
-      ++y;
+      const uint32_t from = s.y;
+      s.x = 0;
+      ++s.y;
+      entered(s, from);
     } else if (value == 1) {
       break;
     } else if (value == 2) {
-      if (n - pos < 2) break;
-      x = std::min(x + d[pos], l.width);
-      y += d[pos + 1];
-      pos += 2;
+      if (n < 2) break;
+      const uint32_t from = s.y;
+      s.x = std::min(s.x + d[0], width);
+      s.y += d[1];
+      s.pos += 2;
+      if (s.y != from) entered(s, from);
     } else {
       const size_t dataBytes = four ? (value + 1) / 2 : value;
       const size_t paddedBytes = (dataBytes + 1) & ~size_t{1};
-      const size_t held = std::min(dataBytes, n - pos);
-      const uint32_t pixels = static_cast<uint32_t>(four ? std::min<size_t>(value, held * 2) : held);
-      const uint32_t end = std::min(x + pixels, l.width);
-      for (uint32_t i = x; i < end; ++i) {
-        const uint32_t k = i - x;
-        const uint32_t index = four ? (d[pos + k / 2] >> ((k & 1) != 0 ? 0 : 4)) & 0xF : d[pos + k];
-        row[i] = f.palette[index];
+      const size_t held = std::min(dataBytes, n);
+      if (row != nullptr) {
+        const uint32_t pixels = static_cast<uint32_t>(four ? std::min<size_t>(value, held * 2) : held);
+        const uint32_t end = std::min(s.x + pixels, width);
+        for (uint32_t i = s.x; i < end; ++i) {
+          const uint32_t k = i - s.x;
+          const uint32_t index = four ? (d[k / 2] >> ((k & 1) != 0 ? 0 : 4)) & 0xF : d[k];
+          row[i] = f.palette[index];
+        }
       }
-      if (held < dataBytes || n - pos < paddedBytes) break;
-      pos += paddedBytes;
-      x = std::min(x + value, l.width);
+      if (held < dataBytes || n < paddedBytes) break;
+      s.pos += paddedBytes;
+      s.x = std::min(s.x + value, width);
     }
   }
+  return s;
+}
+
+// The whole picture, its pixels black where the stream sets none.
+void DecodeRle(Image& img, const Layout& l, const PixelFormat& f) {
+  RleInMemory bytes(l.array, l.arrayBytes);
+  WalkRle(
+      bytes, f, l.width, l.height, RleState{}, l.height - 1,
+      [&](uint32_t storedRow) { return img.Row(static_cast<int32_t>(l.height - 1 - storedRow)); },
+      [](const RleState&, uint32_t) {});
+}
+
+// A run-length stream read from its file a window at a time, for a picture decoded in bands.
+class RleFromFile {
+ public:
+  // The stream: `size` bytes of `file` from `offset` on.
+  void Start(FileRange& file, uint64_t offset, uint64_t size) {
+    file_ = &file;
+    offset_ = offset;
+    size_ = size;
+    until_ = size;
+    start_ = 0;
+    length_ = 0;
+  }
+  // Where the bytes about to be followed end, as far as is known: a window that must be read takes
+  // them all when they fit, and then the bytes before them (bands are asked for from the top, and the
+  // top rows are the stream's last).
+  void ExpectEnd(uint64_t end) { until_ = std::min(end, size_); }
+  // The stream's bytes from pos on; `held`: how many of the `want` asked for there are. A read that
+  // finds the file shorter than it was ends the stream there, as a file cut short.
+  const uint8_t* Ahead(uint64_t pos, size_t want, size_t& held) {
+    held = 0;
+    if (pos >= size_) return window_.data();
+    const size_t need = static_cast<size_t>(std::min<uint64_t>(want, size_ - pos));
+    if (pos < start_ || pos + need > start_ + length_) Fill(pos, need);
+    if (pos < start_ || pos >= start_ + length_) return window_.data();
+    held = static_cast<size_t>(std::min<uint64_t>(need, start_ + length_ - pos));
+    return window_.data() + (pos - start_);
+  }
+
+ private:
+  static constexpr size_t kWindowBytes = size_t{64} << 10;
+
+  void Fill(uint64_t pos, size_t need) {
+    window_.resize(kWindowBytes);
+    const uint64_t end = std::min(size_, std::max(until_, pos + need));
+    const uint64_t from = end - pos <= kWindowBytes ? (end > kWindowBytes ? end - kWindowBytes : 0) : pos;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(kWindowBytes, size_ - from));
+    const size_t got = file_->Read(offset_ + from, count, window_.data());
+    start_ = from;
+    length_ = std::min(got, count);
+    if (length_ < count) size_ = from + length_;
+  }
+
+  FileRange* file_ = nullptr;
+  uint64_t offset_ = 0;  // where the stream begins in the file
+  uint64_t size_ = 0;    // its length: the rest of the file
+  uint64_t until_ = 0;
+  std::vector<uint8_t> window_;
+  uint64_t start_ = 0;  // the stream's bytes in the window
+  size_t length_ = 0;
+};
+
+// Where the decoding of each stretch of a run-length picture's rows begins, found by following the
+// whole stream once, so that any band of rows is decoded from there alone. An entry for every row, or
+// for every few rows of a picture so high that the index would take more than 4 MiB.
+struct RleIndex {
+  static constexpr uint32_t kNotReached = UINT32_MAX;  // as y: the stream stops below those rows
+  static constexpr size_t kMostEntries = size_t{1} << 18;
+
+  uint32_t rowsPerEntry = 1;
+  // entries[i]: the first state of the walk at or above row i * rowsPerEntry (counted from the bottom).
+  std::vector<RleState> entries;
+};
+
+template <class Bytes>
+void IndexRle(Bytes& bytes, const Layout& l, const PixelFormat& f, RleIndex& index) {
+  const uint32_t k =
+      static_cast<uint32_t>((uint64_t{l.height} + RleIndex::kMostEntries - 1) / RleIndex::kMostEntries);
+  const size_t entries = (l.height - 1) / k + 1;
+  index.rowsPerEntry = k;
+  index.entries.assign(entries, RleState{0, 0, RleIndex::kNotReached});
+  index.entries[0] = RleState{};
+  WalkRle(
+      bytes, f, l.width, l.height, RleState{}, l.height - 1, [](uint32_t) -> uint32_t* { return nullptr; },
+      [&](const RleState& s, uint32_t from) {
+        for (size_t e = from / k + 1; e < entries && e * k <= s.y; ++e) index.entries[e] = s;
+      });
+}
+
+// Rows first ... first + count - 1 (top row 0) of a run-length picture into dst, decoded from the
+// entry of the index that reaches the lowest of them: exactly the pixels DecodeRle gives them.
+template <class Bytes>
+void DecodeRleBand(Bytes& bytes, const Layout& l, const PixelFormat& f, const RleIndex& index, uint32_t first,
+                   uint32_t count, uint32_t* dst) {
+  std::fill(dst, dst + size_t{count} * l.width, 0u);
+  const uint32_t lowest = l.height - first - count;
+  const uint32_t highest = l.height - 1 - first;
+  const RleState& from = index.entries[lowest / index.rowsPerEntry];
+  if (from.y == RleIndex::kNotReached) return;
+  WalkRle(
+      bytes, f, l.width, l.height, from, highest,
+      [&](uint32_t storedRow) {
+        return storedRow >= lowest ? dst + size_t{highest - storedRow} * l.width : nullptr;
+      },
+      [](const RleState&, uint32_t) {});
 }
 
 bool FormatSupported(uint32_t bits, uint32_t compression) {
@@ -615,6 +757,8 @@ PictureReadResult ReadBmp(const uint8_t* data, size_t size, uint64_t maxPixels) 
 struct BmpBands::Parts : Parsed {
   FileRange* file = nullptr;  // where the pixel array is read from, when the file is not in memory
   std::vector<uint8_t> band;  // the stored rows of the band being decoded, read from the file
+  RleIndex rleIndex;          // run-length rows: made at the first band
+  RleFromFile rleFile;
 };
 
 // Everything of a file a header can reach before its pixel array: the file header, the longest info
@@ -655,11 +799,15 @@ int32_t BmpBands::Width() const {
 int32_t BmpBands::Height() const {
   return error_ == PictureError::kNone ? static_cast<int32_t>(parts_->layout.height) : 0;
 }
-bool BmpBands::InBands() const { return error_ == PictureError::kNone && !parts_->rle; }
+bool BmpBands::InBands() const { return error_ == PictureError::kNone; }
 
 void BmpBands::Decode(int32_t first, int32_t count, uint32_t* dst) const {
   if (!InBands() || first < 0 || count <= 0 || uint64_t(first) + uint64_t(count) > parts_->layout.height)
     return;
+  if (parts_->rle) {
+    DecodeRunLength(static_cast<uint32_t>(first), static_cast<uint32_t>(count), dst);
+    return;
+  }
   if (parts_->file == nullptr) {
     DecodeBand(*parts_, static_cast<uint32_t>(first), static_cast<uint32_t>(count), dst, false);
     return;
@@ -685,6 +833,28 @@ void BmpBands::Decode(int32_t first, int32_t count, uint32_t* dst) const {
   band.format = p.format;
   band.masked = p.masked;
   DecodeBand(band, 0, rows, dst, false);
+}
+
+void BmpBands::DecodeRunLength(uint32_t first, uint32_t count, uint32_t* dst) const {
+  Parts& p = *parts_;
+  const Layout& l = p.layout;
+  RleIndex& index = p.rleIndex;
+  if (p.file == nullptr) {
+    RleInMemory bytes(l.array, l.arrayBytes);
+    if (index.entries.empty()) IndexRle(bytes, l, p.format, index);
+    DecodeRleBand(bytes, l, p.format, index, first, count, dst);
+    return;
+  }
+  RleFromFile& bytes = p.rleFile;
+  if (index.entries.empty()) {
+    bytes.Start(*p.file, l.arrayStart, l.arrayBytes);
+    IndexRle(bytes, l, p.format, index);
+  }
+  // The band's stretch of the stream ends where the next entry above it begins.
+  const size_t above = (l.height - 1 - first) / index.rowsPerEntry + 1;
+  const bool ends = above < index.entries.size() && index.entries[above].y != RleIndex::kNotReached;
+  bytes.ExpectEnd(ends ? index.entries[above].pos + kRleCommandBytes : l.arrayBytes);
+  DecodeRleBand(bytes, l, p.format, index, first, count, dst);
 }
 
 }  // namespace ty

@@ -52,8 +52,9 @@ class FileRange {
 
 // The same reading a band of rows at a time, for a converter that never needs the whole picture in
 // memory. Open checks the header exactly as ReadBmp does and gives the same error; Decode then gives
-// rows exactly as ReadBmp has them. Run-length compressed rows are known only by decoding the file
-// in order: such a picture is read whole with ReadBmp (InBands() is false).
+// rows exactly as ReadBmp has them. Run-length compressed rows are known only by following the stream
+// in order: the first Decode follows it once to the end and notes where each row's part of it begins
+// (16 bytes a row, or an entry every few rows: at most 4 MiB), and each band is then decoded from there.
 // The bytes must stay valid and unchanged while the object decodes them.
 class BmpBands {
  public:
@@ -64,7 +65,8 @@ class BmpBands {
 
   PictureError Open(const uint8_t* data, size_t size, uint64_t maxPixels = kMaxPicturePixels);
   // The same for a file of `size` bytes read as Decode needs its rows: a band's stored rows are read
-  // in one call. Rows the file holds no more when they are read are black, as a file cut short.
+  // in one call, a run-length stream 64 KiB at a time. Rows the file holds no more when they are read
+  // are black, as a file cut short.
   // The file must stay open while the object decodes it.
   PictureError Open(FileRange& file, uint64_t size, uint64_t maxPixels = kMaxPicturePixels);
   // What Open found wrong, as ReadBmp's PictureReadResult::detail.
@@ -77,6 +79,8 @@ class BmpBands {
   void Decode(int32_t first, int32_t count, uint32_t* dst) const;
 
  private:
+  void DecodeRunLength(uint32_t first, uint32_t count, uint32_t* dst) const;
+
   struct Parts;
   std::unique_ptr<Parts> parts_;
   PictureError error_ = PictureError::kTooShort;

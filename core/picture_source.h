@@ -52,8 +52,8 @@ class ImageSource final : public PictureSource {
   const Image& picture_;
 };
 
-// A BMP file: its header checked by Open, then its rows decoded in bands (BmpBands) unless they are
-// run-length compressed, or the whole picture decoded by ReadBmp. The bytes must stay valid and
+// A BMP file: its header checked by Open, then its rows decoded in bands (BmpBands, run-length
+// compressed rows too), or the whole picture decoded by ReadBmp. The bytes must stay valid and
 // unchanged while the source is read.
 class BmpSource final : public PictureSource {
  public:
@@ -62,7 +62,7 @@ class BmpSource final : public PictureSource {
   // ReadBmp's error for a file it refuses.
   PictureError Open(const uint8_t* data, size_t size);
   // The same for a file of `size` bytes that is read as the rows are needed, never held whole unless
-  // its rows are run-length compressed. The file must stay open while the source is read.
+  // ReadWhole asks for it. The file must stay open while the source is read.
   PictureError Open(FileRange& file, uint64_t size);
   int32_t Width() const override { return bands_.Width(); }
   int32_t Height() const override { return bands_.Height(); }

@@ -1137,10 +1137,99 @@ TEST(BmpRefusals, WithoutTheLimitEverySizeTheFormatGivesOpensInBands) {
 // ---------------------------------------------------------------------------------------------
 // Reading in bands
 
-// Files of every kind the reader meets: the whole corpus, the refused headers, and pixel arrays of
-// several depths and row orders cut short at several points behind a bfSize.
-std::vector<std::pair<std::string, std::vector<uint8_t>>> FilesOfEveryKind() {
+std::vector<uint8_t> HexBytes(const char* hex) {
+  auto digit = [](char c) { return static_cast<uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10); };
+  std::vector<uint8_t> bytes;
+  for (const char* s = hex; *s != '\0'; ++s) {
+    if (*s == ' ') continue;
+    bytes.push_back(static_cast<uint8_t>(digit(s[0]) * 16 + digit(s[1])));
+    ++s;
+  }
+  return bytes;
+}
+
+// A run-length stream of every kind of command in a random order: runs and literals that often pass
+// the right edge, ends of lines, deltas within a row and across rows, indices past the colour table;
+// the end of bitmap once row `endRow` is reached (past the top, or below it).
+std::vector<uint8_t> RandomRleStream(uint32_t seed, int bits, uint32_t width, uint32_t endRow) {
+  uint32_t state = seed;
+  auto next = [&](uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  std::vector<uint8_t> stream;
+  for (uint32_t y = 0; y < endRow;) {
+    const uint32_t kind = next(100);
+    if (kind < 45) {
+      stream.insert(stream.end(),
+                    {static_cast<uint8_t>(1 + next(width / 3)), static_cast<uint8_t>(next(256))});
+    } else if (kind < 75) {
+      const uint32_t count = 3 + next(253);
+      const uint32_t dataBytes = bits == 4 ? (count + 1) / 2 : count;
+      stream.insert(stream.end(), {0, static_cast<uint8_t>(count)});
+      for (uint32_t i = 0; i < dataBytes + (dataBytes & 1); ++i)
+        stream.push_back(static_cast<uint8_t>(next(256)));
+    } else if (kind < 90) {
+      stream.insert(stream.end(), {0, 0});
+      ++y;
+    } else {
+      const uint32_t rows = next(4) == 0 ? next(3) : 0;
+      stream.insert(stream.end(), {0, 2, static_cast<uint8_t>(next(40)), static_cast<uint8_t>(rows)});
+      y += rows;
+    }
+  }
+  stream.insert(stream.end(), {0, 1});
+  return stream;
+}
+
+// Run-length files: hand-written streams of the odd cases, each also cut short after every byte of its
+// stream, and long random streams (several windows of a file read in pieces), whole and cut short.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> RunLengthFiles() {
+  const struct {
+    const char* name;
+    int bits;
+    int32_t width;
+    int32_t height;
+    const char* stream;
+  } kStreams[] = {
+      {"rle8 delta within a row, run past the end, delta across rows keeping x", 8, 5, 6,
+       "0201 0002 0100 0203 0A04 0000 0002 0202 0105 0000 0000 0306 0000 0003 070809 00 0000 0201 0001"},
+      {"rle8 literal past the end with padding, lines left at the edge, end of bitmap early", 8, 3, 7,
+       "0005 0102030405 00 0000 0401 0000 0000 0302 0001 0203"},
+      {"rle8 delta past the top", 8, 4, 4, "0201 0002 0101 0302 0002 0005 0404"},
+      {"rle8 no end of bitmap", 8, 4, 3, "0101 0202 0000 0403 0000 0104"},
+      {"rle4 runs, odd literal, deltas", 4, 7, 5,
+       "0512 0000 0005 123450 00 0002 0201 0234 0000 0003 6780 0A9A 0002 0002 0001"},
+  };
+  const std::vector<uint32_t> palette = TestPalette(12);
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const auto& c : kStreams) {
+    const std::vector<uint8_t> stream = HexBytes(c.stream);
+    for (size_t kept = 0; kept <= stream.size(); ++kept) {
+      files.emplace_back(
+          std::string(c.name) + ", " + std::to_string(kept) + " bytes of it",
+          WriteBmpRle(
+              c.width, c.height, c.bits, palette,
+              std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(kept))));
+    }
+  }
+  for (const int bits : {8, 4}) {
+    for (const uint32_t seed : {1u, 2u}) {
+      const std::vector<uint8_t> stream = RandomRleStream(seed, bits, 211, seed == 1 ? 1303 : 1000);
+      const std::string name = "random rle" + std::to_string(bits) + " stream " + std::to_string(seed);
+      files.emplace_back(name, WriteBmpRle(211, 1300, bits, palette, stream));
+      files.emplace_back(
+          name + ", cut short",
+          WriteBmpRle(211, 1300, bits, palette, std::vector<uint8_t>(stream.begin(), stream.end() - 70001)));
+    }
+  }
+  return files;
+}
+
+// Files of every kind the reader meets: the whole corpus, the refused headers, pixel arrays of several
+// depths and row orders cut short at several points behind a bfSize, and run-length streams.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> FilesOfEveryKind() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files = RunLengthFiles();
   for (const CorpusCase& c : kCorpus) files.emplace_back(c.file, CorpusFile(c.file));
   for (RefusalCase& c : RefusalCases()) files.emplace_back(c.name, std::move(c.file));
   const struct {
@@ -1197,7 +1286,8 @@ class BytesAsFile final : public FileRange {
 };
 
 // Every file decodes in bands as ReadBmp decodes it whole, from memory and read from the file band by
-// band (a band's rows in one read of no more than they take, a bottom-up band from the file's end).
+// band (a band's rows in one read of no more than they take, a bottom-up band from the file's end; a
+// run-length stream in reads of at most 64 KiB), the bands asked for from the top.
 TEST(BmpBands, GiveTheRefusalOrTheRowsOfTheWholeReading) {
   constexpr uint32_t kUnwritten = 0xDEADBEEF;
   size_t banded = 0;
@@ -1219,12 +1309,11 @@ TEST(BmpBands, GiveTheRefusalOrTheRowsOfTheWholeReading) {
       }
       ASSERT_EQ(bands.Width(), whole.image.width);
       ASSERT_EQ(bands.Height(), whole.image.height);
-      ASSERT_EQ(bands.InBands(), !RunLength(file));
-      if (!bands.InBands()) continue;
+      ASSERT_TRUE(bands.InBands());
       ++banded;
       const int32_t width = whole.image.width;
       const int32_t height = whole.image.height;
-      for (const int32_t bandRows : {1, 3, height}) {
+      for (const int32_t bandRows : {1, 3, 7, height}) {
         SCOPED_TRACE(std::to_string(bandRows) + " rows a band");
         std::vector<uint32_t> rows;
         bytes.largest = 0;
@@ -1236,12 +1325,66 @@ TEST(BmpBands, GiveTheRefusalOrTheRowsOfTheWholeReading) {
         }
         ASSERT_EQ(rows, whole.image.pixels);
         if (fromFile && bandRows < height) {
-          EXPECT_LE(bytes.largest, std::max<size_t>(2048, file.size() / 2));
+          EXPECT_LE(bytes.largest,
+                    RunLength(file) ? size_t{64} << 10 : std::max<size_t>(2048, file.size() / 2));
         }
       }
     }
   }
-  EXPECT_GT(banded, 70u);  // the 35 cut-short files, and the corpus's pictures, both ways
+  EXPECT_GT(banded, 2 * 200u);  // the cut-short files, the run-length streams and the corpus, both ways
+}
+
+// A picture so high that the index of a run-length stream notes every second row only: a band that
+// begins at a row of no entry of its own is decoded from the row below, whatever moved the decoding
+// there (an end of line, a delta of one row or of several, with x kept), as ReadBmp has it.
+TEST(BmpBands, RunLengthRowsOfAVeryHighPictureComeFromEveryFewRows) {
+  constexpr int32_t kHeight = 300001;
+  std::vector<uint8_t> stream;
+  for (int32_t y = 0; y < kHeight - 2;) {
+    const uint8_t colour = static_cast<uint8_t>(y % 11);
+    switch (y % 5) {
+      case 0:  // a run past the row's end, then an end of line or a delta of three rows
+        if (y % 10 == 0) {
+          stream.insert(stream.end(), {9, colour, 0, 2, 0, 3});
+          y += 3;
+        } else {
+          stream.insert(stream.end(), {9, colour, 0, 0});
+          y += 1;
+        }
+        break;
+      case 1:  // a delta of one row: x kept
+        stream.insert(stream.end(), {1, colour, 0, 2, 1, 1});
+        y += 1;
+        break;
+      case 2:  // a literal, an end of line, a delta within the next row, a run, a delta of one row
+        stream.insert(stream.end(), {0, 3, colour, 1, 2, 0, 0, 0, 0, 2, 1, 0, 1, colour, 0, 2, 2, 1});
+        y += 2;
+        break;
+      default:  // a run from the x kept
+        stream.insert(stream.end(), {7, colour, 0, 0});
+        y += 1;
+        break;
+    }
+  }
+  stream.insert(stream.end(), {0, 1});
+  const std::vector<uint8_t> file = WriteBmpRle(5, kHeight, 8, TestPalette(11), stream);
+  const PictureReadResult whole = Decode(file);
+  ASSERT_TRUE(whole.ok());
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "read from the file" : "in memory");
+    BmpBands bands;
+    BytesAsFile bytes(file);
+    ASSERT_EQ(fromFile ? bands.Open(bytes, file.size()) : bands.Open(file.data(), file.size()),
+              PictureError::kNone);
+    for (const int32_t bandRows : {1, 4}) {
+      std::vector<uint32_t> rows(whole.image.pixels.size(), 0xDEADBEEF);
+      for (int32_t first = 0; first < kHeight; first += bandRows) {
+        bands.Decode(first, std::min(bandRows, kHeight - first),
+                     rows.data() + size_t{5} * static_cast<size_t>(first));
+      }
+      ASSERT_EQ(rows, whole.image.pixels) << bandRows << " rows a band";
+    }
+  }
 }
 
 TEST(BmpBands, RowsOutsideThePictureWriteNothing) {

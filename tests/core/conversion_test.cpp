@@ -22,7 +22,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 }
 
 // The bmpsuite corpus, and pictures wide enough that a conversion takes them in several bands of
-// rows: bottom-up and top-down, 24 and 32 bits, whole and cut short behind a bfSize.
+// rows: bottom-up and top-down, 24 and 32 bits, run-length rows, whole and cut short behind a bfSize.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   const std::filesystem::path root = std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite";
@@ -44,6 +44,19 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files() {
                          testing::AssembleBmp(f, {}, std::vector<uint8_t>(array.begin(), array.end() - 5000)));
     }
   }
+  // Each row: runs of 200 pixels but the last, a literal, a delta within the row, the end of the line.
+  std::vector<uint8_t> stream;
+  for (uint8_t y = 0; y < 9; ++y) {
+    for (uint8_t run = 0; run < 14; ++run)
+      stream.insert(stream.end(), {200, static_cast<uint8_t>((y + run) % 5)});
+    stream.insert(stream.end(), {0, 3, 4, y, 3, 0, 0, 2, 7, 0, 0, 0});
+  }
+  stream.insert(stream.end(), {0, 1});
+  const std::vector<uint32_t> colours = {Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(255, 0, 0), Rgb(0, 255, 0),
+                                         Rgb(0, 0, 255)};
+  files.emplace_back("run-length", testing::WriteBmpRle(3001, 9, 8, colours, stream));
+  stream.resize(stream.size() - 100);
+  files.emplace_back("run-length, cut short", testing::WriteBmpRle(3001, 9, 8, colours, stream));
   return files;
 }
 
@@ -103,7 +116,7 @@ std::string SavedTextOf(const Image& picture, const ConversionSettings& settings
 }
 
 // Every file converts band by band to exactly the bytes the whole picture gives, never read whole,
-// or is refused with the reader's error, or (run-length rows) is read whole; shrunk too, each working
+// or is refused with the reader's error (run-length rows too); shrunk too, each working
 // row made from its band of the file's rows as Reduce makes it from the whole picture (the sizes of
 // the corpus are rarely a multiple of the factor, so the bands differ in height).
 TEST(Conversion, BmpFileInBandsGivesTheBytesOfTheWholePicture) {
@@ -143,10 +156,7 @@ TEST(Conversion, BmpFileInBandsGivesTheBytesOfTheWholePicture) {
         }
         ASSERT_EQ(error, PictureError::kNone);
         ASSERT_EQ(bytes, SavedTextOf(read.image, settings));
-        if (!source.InBands()) {
-          EXPECT_EQ(source.wholeReads, 1);
-          continue;
-        }
+        ASSERT_TRUE(source.InBands());
         EXPECT_EQ(source.wholeReads, 0);
         const PictureSize working = WorkingSize(compression, read.image.width, read.image.height);
         if (working.width > 0 && working.height > 0) {
@@ -185,7 +195,8 @@ TEST(Conversion, ReadsInBandsOnlyWhatNeedsNoWholePicture) {
   } kCases[] = {
       {"plain", &plain, DefaultSettings(), Read::kInBands, "____"},
       {"plain, shrunk", &plain, shrinking, Read::kInBands, "__"},
-      {"run-length", &runLength, DefaultSettings(), Read::kWhole, "\xA7\xA7\xA7\xA7"},
+      {"run-length", &runLength, DefaultSettings(), Read::kInBands, "\xA7\xA7\xA7\xA7"},
+      {"run-length, shrunk", &runLength, shrinking, Read::kInBands, "\xA7\xA7"},
       {"in memory", nullptr, DefaultSettings(), Read::kInPlace, "____"},
       {"in memory, shrunk", nullptr, shrinking, Read::kInPlace, "__"},
   };

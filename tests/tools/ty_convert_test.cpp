@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bmp_reader.h"
 #include "core/image.h"
 #include "tests/png/png_test_files.h"
 #include "tests/support/bmp_writer.h"
@@ -695,6 +696,55 @@ TEST_F(TyConvert, StandardInputIsReadAsAFileIs) {
       EXPECT_EQ(o.out, fromFile.out);
       EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
     }
+  }
+}
+
+// A run-length file, read from the file a band at a time, gives the text of its pixels stored plainly:
+// the corpus's run-length files (damaged ones among them) and a long stream of runs and literals,
+// whole and cut short.
+TEST_F(TyConvert, ARunLengthFileGivesTheTextOfItsPixelsStoredPlainly) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const char* name : {"g/pal4rle.bmp", "g/pal8rle.bmp", "q/pal4rlecut.bmp", "q/pal4rletrns.bmp",
+                           "q/pal8rlecut.bmp", "q/pal8rletrns.bmp", "b/badrle.bmp", "b/badrle4.bmp",
+                           "b/badrle4bis.bmp", "b/badrle4ter.bmp", "b/badrlebis.bmp", "b/badrleter.bmp"}) {
+    const std::string bytes = ReadAll(std::string(TY_TEST_DATA_DIR) + "/bmpsuite/" + name);
+    files.emplace_back(fs::path(name).stem().string(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  // 9001 pixels a row, so that the conversion asks for one row at a time; 400 KB of stream.
+  std::vector<uint8_t> stream;
+  for (uint32_t y = 0; y < 45; ++y) {
+    for (uint32_t x = 0; x < 9001; x += 255 + 40) {
+      stream.insert(stream.end(), {0, 255});
+      for (uint32_t i = 0; i < 256; ++i) stream.push_back(static_cast<uint8_t>((x + i * 7 + y) / 50 % 6));
+      stream.insert(stream.end(), {40, static_cast<uint8_t>(y % 6)});
+    }
+    stream.insert(stream.end(), {0, 0});
+  }
+  stream.insert(stream.end(), {0, 1});
+  const std::vector<uint32_t> colours = {kBlack, kWhite, kRed, 0x00FF00, 0xFF0000, 0x808080};
+  files.emplace_back("long", WriteBmpRle(9001, 45, 8, colours, stream));
+  stream.resize(stream.size() * 2 / 3);
+  files.emplace_back("long-cut", WriteBmpRle(9001, 45, 8, colours, stream));
+  // The six colours, each its own symbol; the corpus's other colours take the nearest.
+  WriteAll(dir_ / "TY.ini",
+           "[COLORS]\r\nColors_Numb=4\r\nColor[1].Color=0\r\nColor[1].Symbol=#\r\nColor[2].Color=16777215\r\n"
+           "Color[2].Symbol=.\r\nColor[3].Color=255\r\nColor[3].Symbol=r\r\nColor[4].Color=65280\r\n"
+           "Color[4].Symbol=g\r\nColor[5].Color=16711680\r\nColor[5].Symbol=b\r\nColor[6].Color=8421504\r\n"
+           "Color[6].Symbol=-\r\n");
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const PictureReadResult pixels = ReadBmp(bytes.data(), bytes.size());
+    ASSERT_TRUE(pixels.ok());
+    WriteAll(dir_ / "rle.bmp", std::string(bytes.begin(), bytes.end()));
+    const std::vector<uint8_t> plain = WriteBmp24(pixels.image);
+    WriteAll(dir_ / "plain.bmp", std::string(plain.begin(), plain.end()));
+    for (const char* picture : {"rle", "plain"}) {
+      const Outcome o = Run({"-s", (dir_ / "TY.ini").string(), "--match", "nearest", "-o",
+                             (dir_ / (std::string(picture) + ".txt")).string(),
+                             (dir_ / (std::string(picture) + ".bmp")).string()});
+      ASSERT_EQ(o.status, 0) << o.err;
+    }
+    EXPECT_EQ(ReadAll(dir_ / "rle.txt"), ReadAll(dir_ / "plain.txt"));
   }
 }
 
