@@ -29,9 +29,6 @@ std::string SystemReason(int error) {
 
 }  // namespace
 
-// As many bytes as any picture's header can need before its pixels: kept of a file opened kAsNeeded.
-constexpr size_t kHeadBytes = size_t{64} << 10;
-
 bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading) {
   Close();
   data_ = kNoBytes;
@@ -53,6 +50,7 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
   }
   if (reading == Reading::kAsNeeded && S_ISREG(info.st_mode) && info.st_size > 0) {
     fd_ = fd;
+    asNeeded_ = true;
     fileSize_ = static_cast<uint64_t>(info.st_size);
     const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
     buffer_.reset(new uint8_t[head]);
@@ -97,7 +95,7 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
 }
 
 size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
-  if (fd_ < 0) {
+  if (!asNeeded_) {
     if (offset >= size_) return 0;
     const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(offset));
     std::memcpy(into, data_ + offset, n);
