@@ -412,9 +412,9 @@ TEST(BatchTool, APictureOverTheProgramsLimitConvertsRowByRow) {
     put32(14, 40);
     put32(18, kWidth);
     put32(22, static_cast<uint32_t>(bottomUp ? kHeight : -kHeight));
-    file[26] = 1;   // planes
-    file[28] = 1;   // bits per pixel
-    put32(46, 2);   // colours in the table: black, white
+    file[26] = 1;  // planes
+    file[28] = 1;  // bits per pixel
+    put32(46, 2);  // colours in the table: black, white
     put32(58, 0x00FFFFFF);
     for (int32_t y = 0; y < kHeight; ++y) {
       uint8_t* row = file.data() + 62 + kRowBytes * static_cast<size_t>(bottomUp ? kHeight - 1 - y : y);
@@ -424,8 +424,8 @@ TEST(BatchTool, APictureOverTheProgramsLimitConvertsRowByRow) {
     }
     ASSERT_TRUE(WriteWholeFile(folder.File(L"wide.bmp"), file));
     file = {};
-    ASSERT_EQ(RunTyConvert(L"-s \"" + folder.File(L"TY.ini") + L"\" -o \"" + folder.File(L"wide.txt") + L"\" \"" +
-                           folder.File(L"wide.bmp") + L"\""),
+    ASSERT_EQ(RunTyConvert(L"-s \"" + folder.File(L"TY.ini") + L"\" -o \"" + folder.File(L"wide.txt") +
+                           L"\" \"" + folder.File(L"wide.bmp") + L"\""),
               0);
     const std::string text = FileText(folder.File(L"wide.txt"));
     ASSERT_EQ(text.size(), static_cast<size_t>(kHeight) * (kWidth + 2));
@@ -465,7 +465,8 @@ TEST(BatchTool, PicturesReadFromTheirFilesGiveWhatTheWholePicturesGive) {
   TempFolder folder;
   std::vector<std::wstring> bmps;
   for (const wchar_t* set : {L"bmpsuite\\g", L"bmpsuite\\q"}) {
-    for (const auto& e : std::filesystem::directory_iterator(TestDataFile(set))) bmps.push_back(e.path().wstring());
+    for (const auto& e : std::filesystem::directory_iterator(TestDataFile(set)))
+      bmps.push_back(e.path().wstring());
   }
   for (const wchar_t* name : {L"pal1", L"pal8topdown", L"rgb24", L"rgb32bf", L"rgb16-565"}) {
     const std::string bytes = FileText(TestDataFile(std::wstring(L"bmpsuite\\g\\") + name + L".bmp"));
@@ -538,7 +539,8 @@ TEST(BatchTool, ADamagedPngLeavesNoFile) {
     TempFolder folder;
     ASSERT_TRUE(WriteWholeFile(folder.File(L"map.png"), c.file));
     ASSERT_TRUE(WriteTextFile(folder.File(L"map.txt"), "the text of yesterday"));
-    const PipedRun run = RunTyConvertPiped(L"\"" + folder.File(L"map.png") + L"\"", "", folder.File(L"err.txt"));
+    const PipedRun run =
+        RunTyConvertPiped(L"\"" + folder.File(L"map.png") + L"\"", "", folder.File(L"err.txt"));
     EXPECT_EQ(run.code, 1u);
     const std::string error = FileText(folder.File(L"err.txt"));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
