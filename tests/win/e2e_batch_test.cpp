@@ -388,40 +388,56 @@ TEST(BatchTool, AReaderThatStopsEarlyEndsTyConvert) {
 
 // ---- Pictures read as their rows are needed ----
 
-// A 1-bit BMP of 16385 x 8192 pixels (one row past the program's limit), made here, in either row
-// order: ty-convert.exe reads its rows a band at a time from the file (a bottom-up one from its
-// end) and gives every row of it. White where (x / 3 + y / 2) % 5 is 0, counted from the top.
+// A BMP of 1, 8 or 24 bits a pixel made here, bottom-up or top-down: the 1-bit one white where
+// (x / 3 + y / 2) % 5 is 0 (counted from the top), the others of colours that change with x and y.
+bool StripeWhite(int32_t x, int32_t y) { return (x / 3 + y / 2) % 5 == 0; }
+std::vector<uint8_t> StripedBmp(int32_t width, int32_t height, uint16_t bits, bool bottomUp) {
+  const size_t rowBytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+  const uint32_t colours = bits == 24 ? 0 : 1u << bits;
+  const size_t offset = 54 + 4 * colours;
+  std::vector<uint8_t> file(offset + rowBytes * static_cast<size_t>(height), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, static_cast<uint32_t>(offset));
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(bottomUp ? height : -height));
+  file[26] = 1;  // planes
+  file[28] = static_cast<uint8_t>(bits);
+  put32(46, colours);
+  for (uint32_t i = 0; i < colours; ++i)
+    put32(54 + 4 * i, bits == 1 ? i * 0xFFFFFF : i * 0x010305 % 0x1000000);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = file.data() + offset + rowBytes * static_cast<size_t>(bottomUp ? height - 1 - y : y);
+    for (int32_t x = 0; x < width; ++x) {
+      if (bits == 1 && StripeWhite(x, y)) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if (bits == 8) row[x] = static_cast<uint8_t>(x / 5 + y / 3);
+      if (bits == 24) {
+        row[3 * x] = static_cast<uint8_t>(x / 50 * 60);
+        row[3 * x + 1] = static_cast<uint8_t>(y / 40 * 50);
+        row[3 * x + 2] = static_cast<uint8_t>((x + y) / 70 * 40);
+      }
+    }
+  }
+  return file;
+}
+
+// A 1-bit BMP of 16385 x 8192 pixels (one row past the program's limit), in either row order:
+// ty-convert.exe reads its rows a band at a time from the file (a bottom-up one from its end) and
+// gives every row of it.
 TEST(BatchTool, APictureOverTheProgramsLimitConvertsRowByRow) {
   constexpr int32_t kWidth = 16385, kHeight = 8192;
-  constexpr size_t kRowBytes = (kWidth + 31) / 32 * 4;
-  auto white = [](int32_t x, int32_t y) { return (x / 3 + y / 2) % 5 == 0; };
   TempFolder folder;
   ASSERT_TRUE(WriteTextFile(folder.File(L"TY.ini"),
                             "[COLORS]\r\nColors_Numb=0\r\nColor[1].Color=0\r\nColor[1].Symbol=#\r\n"
                             "Color[2].Color=16777215\r\nColor[2].Symbol=.\r\n"));
   for (const bool bottomUp : {true, false}) {
     SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
-    std::vector<uint8_t> file(62 + kRowBytes * kHeight, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 62);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, static_cast<uint32_t>(bottomUp ? kHeight : -kHeight));
-    file[26] = 1;  // planes
-    file[28] = 1;  // bits per pixel
-    put32(46, 2);  // colours in the table: black, white
-    put32(58, 0x00FFFFFF);
-    for (int32_t y = 0; y < kHeight; ++y) {
-      uint8_t* row = file.data() + 62 + kRowBytes * static_cast<size_t>(bottomUp ? kHeight - 1 - y : y);
-      for (int32_t x = 0; x < kWidth; ++x) {
-        if (white(x, y)) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      }
-    }
+    std::vector<uint8_t> file = StripedBmp(kWidth, kHeight, 1, bottomUp);
     ASSERT_TRUE(WriteWholeFile(folder.File(L"wide.bmp"), file));
     file = {};
     ASSERT_EQ(RunTyConvert(L"-s \"" + folder.File(L"TY.ini") + L"\" -o \"" + folder.File(L"wide.txt") +
@@ -433,7 +449,7 @@ TEST(BatchTool, APictureOverTheProgramsLimitConvertsRowByRow) {
     expected[kWidth] = '\r';
     expected[kWidth + 1] = '\n';
     for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) expected[x] = white(x, y) ? '.' : '#';
+      for (int32_t x = 0; x < kWidth; ++x) expected[x] = StripeWhite(x, y) ? '.' : '#';
       ASSERT_EQ(text.compare(static_cast<size_t>(y) * (kWidth + 2), kWidth + 2, expected), 0) << "row " << y;
     }
   }
@@ -460,7 +476,8 @@ std::vector<std::pair<std::wstring, std::string>> TextsOf(const TempFolder& fold
 // A picture file is read as its rows are needed (a PNG's rows a band at a time from WIC); a picture
 // piped in is held whole, and so is a picture shrunk. Both give one text: every BMP of the corpus
 // (depths, row orders, bit fields, run-length rows; files cut short: the rest black behind their
-// bfSize) against itself piped in, every PNG against the BMP of its pixels piped in, shrunk too.
+// bfSize; pictures made here, larger than the bytes read with the header) against itself piped in,
+// every PNG (and one made here) against the BMP of its pixels piped in, shrunk too.
 TEST(BatchTool, PicturesReadFromTheirFilesGiveWhatTheWholePicturesGive) {
   TempFolder folder;
   std::vector<std::wstring> bmps;
@@ -476,6 +493,27 @@ TEST(BatchTool, PicturesReadFromTheirFilesGiveWhatTheWholePicturesGive) {
       ASSERT_TRUE(WriteTextFile(path, bytes.substr(0, cut)));
       bmps.push_back(path);
     }
+  }
+  // Pictures of more than the first bytes of a file, which are read with the header.
+  const struct {
+    const wchar_t* name;
+    int32_t width, height;
+    uint16_t bits;
+    bool bottomUp;
+  } made[] = {
+      {L"made1.bmp", 3000, 400, 1, true},
+      {L"made8.bmp", 700, 300, 8, false},
+      {L"made24.bmp", 400, 300, 24, true},
+      {L"made24top.bmp", 400, 300, 24, false},
+  };
+  for (const auto& m : made) {
+    const std::vector<uint8_t> bytes = StripedBmp(m.width, m.height, m.bits, m.bottomUp);
+    ASSERT_TRUE(WriteWholeFile(folder.File(m.name), bytes));
+    bmps.push_back(folder.File(m.name));
+    const std::wstring cut = folder.File(std::wstring(L"cut-") + m.name);
+    ASSERT_TRUE(
+        WriteWholeFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3)));
+    bmps.push_back(cut);
   }
   std::sort(bmps.begin(), bmps.end());
   const std::wstring nearest = L"--match nearest";
@@ -498,6 +536,23 @@ TEST(BatchTool, PicturesReadFromTheirFilesGiveWhatTheWholePicturesGive) {
     twins.push_back(std::filesystem::path(png).replace_extension(".bmp").wstring());
   }
   ASSERT_GT(pngs.size(), 40u);
+  {
+    // made8.bmp's pixels as a PNG palette picture of 210 KB (stored deflate blocks).
+    namespace png = ty::testing::png;
+    png::Bytes palette;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t bgr = i * 0x010305 % 0x1000000;
+      palette.insert(palette.end(), {static_cast<uint8_t>(bgr >> 16), static_cast<uint8_t>(bgr >> 8),
+                                     static_cast<uint8_t>(bgr)});
+    }
+    std::vector<png::Bytes> rows(300, png::Bytes(700));
+    for (int32_t y = 0; y < 300; ++y) {
+      for (int32_t x = 0; x < 700; ++x) rows[y][x] = static_cast<uint8_t>(x / 5 + y / 3);
+    }
+    ASSERT_TRUE(WriteWholeFile(folder.File(L"made8.png"), png::MakePng(700, 300, 8, 3, rows, palette)));
+    pngs.push_back(folder.File(L"made8.png"));
+    twins.push_back(folder.File(L"made8.bmp"));
+  }
   ASSERT_TRUE(WriteTextFile(folder.File(L"shrink.ini"),
                             "[IMAGERAR]\r\nRar=1\r\nHor=1\r\nHor_Numb=0\r\nVer=1\r\nVer_Numb=1\r\n"));
   for (const std::wstring& options : {nearest, nearest + L" -s \"" + folder.File(L"shrink.ini") + L"\""}) {
