@@ -12,29 +12,63 @@
 # Prints the peaks, the times per pixel and their ratio (large / 2048 x 2048), and whether the texts
 # are the same. It asserts nothing but the sameness: the figures depend on the machine.
 #
+# With --wine, the same for ty-convert.exe (the mingw64 build) under the project's Wine. GNU time's
+# peak is then that of the Wine process that is ty-convert.exe, which is what Windows itself counts
+# (GetProcessMemoryInfo's PeakWorkingSetSize, printed by bench/win's ty_peak_memory.exe for the
+# large pictures as a check). A PNG's rows come from WIC, whose PNG decoder under Wine holds the
+# picture whole in its own pixel format (here 1 bit a pixel: 50 MB). Wine's start of a process
+# (a tenth of a second or more) is most of the time of a 2048 x 2048 picture: the ratio is also given
+# against 24 of them converted in one run, in either mode.
+#
 #   bench/ty-convert-memory-bench.sh [PATH/TO/ty-convert]
+#   bench/ty-convert-memory-bench.sh --wine [PATH/TO/ty-convert.exe]
 #
 # Environment: RUNS (runs of each conversion, the fastest counts; default 3), KEEP=1 keeps the
-# folder. Needs GNU time (Debian's package time) and python3 (scripts/setup.sh installs both).
+# folder; with --wine, TY_WINEPREFIX (default build/wine-tests, the tests' prefix). Needs GNU time
+# (Debian's package time) and python3 (scripts/setup.sh installs both).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 runs=${RUNS:-3}
+wine=0
+if [ "${1:-}" = --wine ]; then
+  wine=1
+  shift
+fi
 if [ $# -ge 1 ]; then
   tool=$(realpath "$1")
+elif [ "$wine" = 1 ]; then
+  tool=$root/build/mingw64/bin/ty-convert.exe
+  (cd "$root" && cmake --preset mingw64 >/dev/null &&
+    cmake --build --preset mingw64 --target ty-convert ty_peak_memory >/dev/null)
 else
   tool=$root/build/native/bin/ty-convert
   (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target ty-convert >/dev/null)
 fi
-[ -x "$tool" ] || { echo "ty-convert-memory-bench: no program at $tool" >&2; exit 2; }
+[ -f "$tool" ] || { echo "ty-convert-memory-bench: no program at $tool" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "ty-convert-memory-bench: GNU time is missing (Debian: time; scripts/setup.sh)" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ty-convert-memory-bench.XXXXXX")
-if [ "${KEEP:-0}" = 1 ]; then
-  echo "ty-convert-memory-bench: files in $work"
-else
-  trap 'rm -rf "$work"' EXIT
+cleanup() {
+  if [ "$wine" = 1 ]; then "$root/scripts/wine-session.sh" stop; fi
+  if [ "${KEEP:-0}" != 1 ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
+[ "${KEEP:-0}" = 1 ] && echo "ty-convert-memory-bench: files in $work"
+
+# The tool as it is run: the program itself, or ty-convert.exe through Wine's loader (whose process
+# becomes the Windows process).
+run=("$tool")
+if [ "$wine" = 1 ]; then
+  export TY_WINEPREFIX=${TY_WINEPREFIX:-$root/build/wine-tests}
+  eval "$("$root/scripts/wine-session.sh" start)"
+  . "$root/scripts/wine-env.sh"
+  export DISPLAY=$TY_WINE_DISPLAY
+  # Wine's locale for the programs only: bash's clock and awk read numbers in the C locale.
+  run=(env LC_ALL="$LC_ALL" "$ty_wine" "$tool")
+  export LC_ALL=C
+  peakTool=$(dirname "$tool")/ty_peak_memory.exe
 fi
 cd "$work"
 
@@ -94,14 +128,15 @@ png("same.png", 4000, 4000, 8, 2, rgb_row)
 PY
 printf '[COLORS]\r\nColors_Numb=3\r\nColor[1].Color=0\r\nColor[1].Symbol=#\r\nColor[2].Color=16777215\r\nColor[2].Symbol=.\r\nColor[3].Color=255\r\nColor[3].Symbol=r\r\nColor[4].Color=65280\r\nColor[4].Symbol=g\r\nColor[5].Color=16711680\r\nColor[5].Symbol=b\r\n' >TY.ini
 
-# The fastest of RUNS conversions: "seconds peak-KiB".
+# The fastest of RUNS runs converting pictures $2... to $1 (a file, a folder or NUL): "seconds peak-KiB".
 measure() {
-  local best= peak=0
+  local best= peak=0 target=$1
+  shift
   for _ in $(seq "$runs"); do
-    rm -f out.txt && sync
+    rm -rf out.txt batch && mkdir batch && sync
     # The time from bash's clock (GNU time's %e counts hundredths: a 2048 x 2048 1-bit BMP takes less).
     local start=$EPOCHREALTIME
-    /usr/bin/time -o time.txt -f '%M' "$tool" -s TY.ini -o out.txt "$1"
+    /usr/bin/time -o time.txt -f '%M' "${run[@]}" -j 1 -s TY.ini -o "$target" "$@"
     local seconds kib
     seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.6f", b - a }')
     read -r kib <time.txt
@@ -111,29 +146,56 @@ measure() {
   echo "$best $peak"
 }
 
-read -r largeSeconds largePeak < <(measure large.bmp)
-read -r smallSeconds smallPeak < <(measure small.bmp)
-read -r largePngSeconds largePngPeak < <(measure large.png)
-read -r smallPngSeconds smallPngPeak < <(measure small.png)
-"$tool" -s TY.ini -o banded.txt same.bmp
-"$tool" -s TY.ini - <same.bmp >whole.txt
-"$tool" -s TY.ini -o png.txt same.png
-"$tool" -s TY.ini -o small-bmp.txt small.bmp
-"$tool" -s TY.ini -o small-png.txt small.png
+# 24 copies of each 2048 x 2048 picture, converted in one run: the start of a run (a quarter of a
+# second under Wine) shared by 100 million pixels.
+for n in $(seq -w 1 24); do
+  cp small.bmp "copy$n.bmp"
+  cp small.png "copy$n.png"
+done
+
+read -r largeSeconds largePeak < <(measure out.txt large.bmp)
+read -r smallSeconds smallPeak < <(measure out.txt small.bmp)
+read -r copiesSeconds _ < <(measure batch copy*.bmp)
+read -r largePngSeconds largePngPeak < <(measure out.txt large.png)
+read -r smallPngSeconds smallPngPeak < <(measure out.txt small.png)
+read -r copiesPngSeconds _ < <(measure batch copy*.png)
+"${run[@]}" -s TY.ini -o banded.txt same.bmp
+"${run[@]}" -s TY.ini - <same.bmp >whole.txt
+"${run[@]}" -s TY.ini -o png.txt same.png
+"${run[@]}" -s TY.ini -o small-bmp.txt small.bmp
+"${run[@]}" -s TY.ini -o small-png.txt small.png
 same=no
 cmp -s banded.txt whole.txt && cmp -s png.txt whole.txt && cmp -s small-bmp.txt small-png.txt && same=yes
 
 awk -v ls="$largeSeconds" -v lp="$largePeak" -v ss="$smallSeconds" -v sp="$smallPeak" -v same="$same" \
-  -v pls="$largePngSeconds" -v plp="$largePngPeak" -v pss="$smallPngSeconds" -v psp="$smallPngPeak" 'BEGIN {
-  lpp = ls / (20000 * 20000) * 1e9; spp = ss / (2048 * 2048) * 1e9
+  -v pls="$largePngSeconds" -v plp="$largePngPeak" -v pss="$smallPngSeconds" -v psp="$smallPngPeak" \
+  -v cs="$copiesSeconds" -v pcs="$copiesPngSeconds" 'BEGIN {
+  lpp = ls / (20000 * 20000) * 1e9; spp = ss / (2048 * 2048) * 1e9; cpp = cs / (24 * 2048 * 2048) * 1e9
   printf "20000 x 20000 1-bit BMP: %.2f s, %.2f ns a pixel, peak %.1f MiB (under 64 MiB: %s)\n", ls, lpp, lp / 1024, lp < 65536 ? "yes" : "NO"
   printf "2048 x 2048 1-bit BMP:   %.4f s, %.2f ns a pixel, peak %.1f MiB\n", ss, spp, sp / 1024
-  printf "time per pixel, large / 2048 x 2048: %.2f\n", lpp / spp
-  plpp = pls / (20000 * 20000) * 1e9; pspp = pss / (2048 * 2048) * 1e9
+  printf "24 of them in one run:   %.4f s, %.2f ns a pixel\n", cs, cpp
+  printf "time per pixel, large / 2048 x 2048: %.2f (/ the 24 in one run: %.2f)\n", lpp / spp, lpp / cpp
+  plpp = pls / (20000 * 20000) * 1e9; pspp = pss / (2048 * 2048) * 1e9; pcpp = pcs / (24 * 2048 * 2048) * 1e9
   printf "20000 x 20000 1-bit PNG: %.2f s, %.2f ns a pixel, peak %.1f MiB (under 64 MiB: %s)\n", pls, plpp, plp / 1024, plp < 65536 ? "yes" : "NO"
   printf "2048 x 2048 1-bit PNG:   %.4f s, %.2f ns a pixel, peak %.1f MiB\n", pss, pspp, psp / 1024
-  printf "time per pixel, large PNG / 2048 x 2048 PNG: %.2f\n", plpp / pspp
+  printf "24 of them in one run:   %.4f s, %.2f ns a pixel\n", pcs, pcpp
+  printf "time per pixel, large PNG / 2048 x 2048 PNG: %.2f (/ the 24 in one run: %.2f)\n", plpp / pspp, plpp / pcpp
   printf "4000 x 4000 24-bit BMP read in bands and whole, its PNG a row at a time; the 2048 x 2048 BMP\n"
   printf "and PNG: the same texts: %s\n", same
 }'
+
+# ty-convert.exe puts a file in place only once Windows has it on the disk (FlushFileBuffers), which
+# takes much of the large pictures' time; converted to NUL, nothing is written. And the peak as
+# Windows counts it.
+if [ "$wine" = 1 ]; then
+  read -r nulLarge _ < <(measure NUL large.bmp)
+  read -r nulLargePng _ < <(measure NUL large.png)
+  echo "20000 x 20000 pictures to NUL (no file): BMP $nulLarge s, PNG $nulLargePng s"
+  if [ -f "$peakTool" ]; then
+    for picture in large.bmp large.png; do
+      env LC_ALL=ru_RU.UTF-8 "$ty_wine" "$peakTool" "$tool" -s TY.ini -o out.txt "$picture" 2>peak.txt
+      echo "$picture, GetProcessMemoryInfo's $(cat peak.txt)"
+    done
+  fi
+fi
 [ "$same" = yes ]
