@@ -8,8 +8,8 @@
 // The counters of a process that has ended are not kept everywhere (Wine reads them from the
 // running process), so they are read every few milliseconds while it runs: the peak only grows.
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -43,7 +43,8 @@ int main() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     std::fprintf(stderr, "ty_peak_memory: cannot start the program (error %lu)\n", GetLastError());
     return 2;
   }
@@ -51,7 +52,8 @@ int main() {
   SIZE_T peak = 0;
   for (;;) {
     PROCESS_MEMORY_COUNTERS counters{};
-    if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters) && counters.PeakWorkingSetSize > peak) {
+    if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters) &&
+        counters.PeakWorkingSetSize > peak) {
       peak = counters.PeakWorkingSetSize;
     }
     if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) break;
