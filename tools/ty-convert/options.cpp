@@ -179,14 +179,16 @@ constexpr char kUsage[] =
     "NUL on Windows) is written in place.\n"
     "\n"
     "Sizes: TY.exe takes pictures of up to 2^27 pixels (e.g. 16384 x 8192); ty-convert takes a\n"
-    "picture of any size its format allows, bounded by the disk for the text: on Linux a BMP\n"
-    "file's rows are read, matched and written a band at a time, and a PNG file's a row at a\n"
-    "time, in a few MiB of memory whatever the picture. Held whole instead: an interlaced PNG\n"
-    "(up to 2^27 pixels; any PNG on Windows), a BMP with run-length compressed rows, a picture\n"
-    "read from standard input (its file's bytes), a picture the settings shrink, --list-colors,\n"
-    "the files of --format csv and json, --chart, --render and --verify, and with --strict the\n"
-    "text that goes to standard output. A text that does not fit the disk is refused when the\n"
-    "write fails, with the system's reason, and nothing is left behind.\n";
+    "picture of any size its format allows, bounded by the disk for the text: a BMP file's rows\n"
+    "are read, matched and written a band at a time, and a PNG file's a row at a time, in a few\n"
+    "MiB of memory whatever the picture (on Windows a PNG's rows come from the Windows Imaging\n"
+    "Component, whose decoder may hold the picture in its own format, 1 to 64 bits a pixel: under\n"
+    "4 GiB). Held whole instead: an interlaced PNG (up to 2^27 pixels), a BMP with run-length\n"
+    "compressed rows, a picture read from standard input (its file's bytes), a picture the\n"
+    "settings shrink, --list-colors, the files of --format csv and json, --chart, --render and\n"
+    "--verify, and with --strict the text that goes to standard output. A text that does not fit\n"
+    "the disk is refused when the write fails, with the system's reason, and nothing is left\n"
+    "behind.\n";
 
 template <std::optional<fs::path> Options::*kValue>
 bool Keep(Options& options, const fs::path& value) {
