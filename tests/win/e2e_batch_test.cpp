@@ -604,5 +604,35 @@ TEST(BatchTool, ADamagedPngLeavesNoFile) {
   }
 }
 
+// WIC's PNG decoder under Wine holds the picture whole in its own pixel format, counting its bytes
+// in 32 bits: a PNG that would take 4 GiB or more there is refused from its header, before WIC sees
+// it; one under that goes to WIC (here to find that its pixel data is not a zlib stream).
+TEST(BatchTool, APngTooLargeForWicIsRefusedFromItsHeader) {
+  namespace png = ty::testing::png;
+  const struct {
+    uint8_t depth, colourType;
+    std::string says;
+  } cases[] = {
+      {8, 2, "too large: 40000 x 40000 pixels"},  // 3 bytes a pixel: 4.8 GB
+      {8, 4, "too large: 40000 x 40000 pixels"},  // grey with alpha, given as RGBA: 6.4 GB
+      {1, 0, "damaged pixel data in IDAT"},       // 1 bit a pixel: 200 MB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    TempFolder folder;
+    const png::Bytes file = png::JoinChunks({{"IHDR", png::IhdrBody(40000, 40000, c.depth, c.colourType)},
+                                             {"IDAT", png::Bytes(64, 0xA5)},
+                                             {"IEND", {}}});
+    ASSERT_TRUE(WriteWholeFile(folder.File(L"map.png"), file));
+    const PipedRun run =
+        RunTyConvertPiped(L"\"" + folder.File(L"map.png") + L"\"", "", folder.File(L"err.txt"));
+    EXPECT_EQ(run.code, 1u);
+    const std::string error = FileText(folder.File(L"err.txt"));
+    EXPECT_NE(error.find("map.png: not a PNG picture ty-convert reads (" + c.says + ")"), std::string::npos)
+        << error;
+    EXPECT_EQ(NamesText(FolderNames(folder.path())), NamesText({L"err.txt", L"map.png"}));
+  }
+}
+
 }  // namespace
 }  // namespace ty::testing
