@@ -1,12 +1,13 @@
 // The decoder of the Windows build: the Windows Imaging Component's PNG decoder, on the critical
 // chunks the walk kept (so no gAMA, iCCP or tRNS reaches it), whole from memory (Decode) or a band of
-// rows at a time from a stream that reads the file as WIC asks (RowDecoder, png_rows.h). WIC gives each PNG type in a pixel
-// format of its own, with the samples as stored; every format its PNG decoder gives is turned into
-// colour values here, with the same rules as the Linux build: 16-bit samples (little-endian in WIC's
-// formats) keep their high byte, grey of 1, 2 or 4 bits is spread over the byte, palette indices are
-// looked up in the palette WIC read (an index past its end is black), alpha is dropped. No
-// IWICFormatConverter: the decoder's own formats hold the stored samples on every Windows, whatever
-// rules a converter of this or that version applies to 16-bit or low-depth grey pixels.
+// rows at a time from a stream that reads the file as WIC asks (RowDecoder, png_rows.h). WIC gives
+// each PNG type in a pixel format of its own, with the samples as stored; every format its PNG
+// decoder gives is turned into colour values here, with the same rules as the Linux build: 16-bit
+// samples (little-endian in WIC's formats) keep their high byte, grey of 1, 2 or 4 bits is spread
+// over the byte, palette indices are looked up in the palette WIC read (an index past its end is
+// black), alpha is dropped. No IWICFormatConverter: the decoder's own formats hold the stored samples
+// on every Windows, whatever rules a converter of this or that version applies to 16-bit or
+// low-depth grey pixels.
 
 #include <windows.h>
 #include <wincodec.h>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "tools/png/png_rows.h"
-
 #include "tools/png/png_structure.h"
 #include "tools/png/wic_com.h"
 
@@ -155,15 +155,15 @@ class PieceStream final : public IStream {
     HRESULT hr = S_OK;
     while (got < count && at_ < size_) {
       // The piece the position is in: the last that starts at or before it.
-      size_t k =
+      const size_t k =
           static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), at_) - starts_.begin()) - 1;
       const Piece& piece = walk_.pieces[k];
-      const uint64_t into_piece = at_ - starts_[k];
-      const uint64_t piece_size = piece.bytes.empty() ? piece.length : piece.bytes.size();
-      const ULONG n = static_cast<ULONG>(std::min<uint64_t>(count - got, piece_size - into_piece));
+      const uint64_t intoPiece = at_ - starts_[k];
+      const uint64_t pieceSize = piece.bytes.empty() ? piece.length : piece.bytes.size();
+      const ULONG n = static_cast<ULONG>(std::min<uint64_t>(count - got, pieceSize - intoPiece));
       if (!piece.bytes.empty()) {
-        std::copy_n(piece.bytes.data() + into_piece, n, out + got);
-      } else if (file_.Read(piece.offset + into_piece, n, out + got) != n) {
+        std::copy_n(piece.bytes.data() + intoPiece, n, out + got);
+      } else if (file_.Read(piece.offset + intoPiece, n, out + got) != n) {
         hr = STG_E_READFAULT;  // the file has changed since it was walked
         break;
       }
