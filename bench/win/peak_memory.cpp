@@ -8,8 +8,9 @@
 // The counters of a process that has ended are not kept everywhere (Wine reads them from the
 // running process), so they are read every few milliseconds while it runs: the peak only grows.
 
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>  // after windows.h, which it needs
 
 #include <cstdio>
 #include <cwchar>
