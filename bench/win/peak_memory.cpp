@@ -8,9 +8,10 @@
 // The counters of a process that has ended are not kept everywhere (Wine reads them from the
 // running process), so they are read every few milliseconds while it runs: the peak only grows.
 
+// clang-format off
 #include <windows.h>
-
-#include <psapi.h>  // after windows.h, which it needs
+#include <psapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <cwchar>
