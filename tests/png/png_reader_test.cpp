@@ -482,8 +482,8 @@ class FileOf final : public FileRange {
   const Bytes& bytes_;
 };
 
-// Read from the file as the scan needs its rows (a row at a time where the build decodes rows, and
-// the picture is not interlaced), a PNG file gives the text and the stray pixels of the picture
+// Read from the file as the scan needs its rows (a row at a time, from libspng or a band of WIC's,
+// when the picture is not interlaced), a PNG file gives the text and the stray pixels of the picture
 // ReadPng gives, shrunk or not, matched exactly or to the nearest colour.
 TEST(PngSource, ReadThroughTheFileGivesTheTextOfTheWholePicture) {
   for (const fs::path& png : CorpusPngs()) {
@@ -500,11 +500,7 @@ TEST(PngSource, ReadThroughTheFileGivesTheTextOfTheWholePicture) {
         FileOf file(bytes);
         PngSource source(kAnyPictureSize);
         ASSERT_EQ(source.Open(file, bytes.size()), PictureError::kNone);
-#ifdef _WIN32
-        EXPECT_FALSE(source.InBands());
-#else
         EXPECT_EQ(source.InBands(), bytes.at(28) == 0) << "interlace method " << int(bytes.at(28));
-#endif
         std::string text;
         UnmatchedPixels unmatched;
         ASSERT_EQ(ConvertToSavedText(settings, rule, source, text, &unmatched), PictureError::kNone);

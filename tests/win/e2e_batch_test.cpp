@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/png/png_test_files.h"
 #include "tests/win/code_page.h"
 #include "tests/win/driver.h"
 #include "tests/win/files.h"
@@ -382,6 +384,254 @@ TEST(BatchTool, AReaderThatStopsEarlyEndsTyConvert) {
   EXPECT_EQ(cut.out, whole.out.substr(0, 10));
   EXPECT_EQ(cut.code, 1u) << "still running, or ended by a crash";
   EXPECT_EQ(FileText(folder.File(L"err.txt")), "");
+}
+
+// ---- Pictures read as their rows are needed ----
+
+// A BMP of 1, 8 or 24 bits a pixel made here, bottom-up or top-down: the 1-bit one white where
+// (x / 3 + y / 2) % 5 is 0 (counted from the top), the others of colours that change with x and y.
+bool StripeWhite(int32_t x, int32_t y) { return (x / 3 + y / 2) % 5 == 0; }
+std::vector<uint8_t> StripedBmp(int32_t width, int32_t height, uint16_t bits, bool bottomUp) {
+  const size_t rowBytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+  const uint32_t colours = bits == 24 ? 0 : 1u << bits;
+  const size_t offset = 54 + 4 * colours;
+  std::vector<uint8_t> file(offset + rowBytes * static_cast<size_t>(height), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, static_cast<uint32_t>(offset));
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(bottomUp ? height : -height));
+  file[26] = 1;  // planes
+  file[28] = static_cast<uint8_t>(bits);
+  put32(46, colours);
+  for (uint32_t i = 0; i < colours; ++i)
+    put32(54 + 4 * i, bits == 1 ? i * 0xFFFFFF : i * 0x010305 % 0x1000000);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = file.data() + offset + rowBytes * static_cast<size_t>(bottomUp ? height - 1 - y : y);
+    for (int32_t x = 0; x < width; ++x) {
+      if (bits == 1 && StripeWhite(x, y)) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      if (bits == 8) row[x] = static_cast<uint8_t>(x / 5 + y / 3);
+      if (bits == 24) {
+        row[3 * x] = static_cast<uint8_t>(x / 50 * 60);
+        row[3 * x + 1] = static_cast<uint8_t>(y / 40 * 50);
+        row[3 * x + 2] = static_cast<uint8_t>((x + y) / 70 * 40);
+      }
+    }
+  }
+  return file;
+}
+
+// A 1-bit BMP of 16385 x 8192 pixels (one row past the program's limit), in either row order:
+// ty-convert.exe reads its rows a band at a time from the file (a bottom-up one from its end) and
+// gives every row of it.
+TEST(BatchTool, APictureOverTheProgramsLimitConvertsRowByRow) {
+  constexpr int32_t kWidth = 16385, kHeight = 8192;
+  TempFolder folder;
+  ASSERT_TRUE(WriteTextFile(folder.File(L"TY.ini"),
+                            "[COLORS]\r\nColors_Numb=0\r\nColor[1].Color=0\r\nColor[1].Symbol=#\r\n"
+                            "Color[2].Color=16777215\r\nColor[2].Symbol=.\r\n"));
+  for (const bool bottomUp : {true, false}) {
+    SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+    std::vector<uint8_t> file = StripedBmp(kWidth, kHeight, 1, bottomUp);
+    ASSERT_TRUE(WriteWholeFile(folder.File(L"wide.bmp"), file));
+    file = {};
+    ASSERT_EQ(RunTyConvert(L"-s \"" + folder.File(L"TY.ini") + L"\" -o \"" + folder.File(L"wide.txt") +
+                           L"\" \"" + folder.File(L"wide.bmp") + L"\""),
+              0);
+    const std::string text = FileText(folder.File(L"wide.txt"));
+    ASSERT_EQ(text.size(), static_cast<size_t>(kHeight) * (kWidth + 2));
+    std::string expected(kWidth + 2, '#');
+    expected[kWidth] = '\r';
+    expected[kWidth + 1] = '\n';
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) expected[x] = StripeWhite(x, y) ? '.' : '#';
+      ASSERT_EQ(text.compare(static_cast<size_t>(y) * (kWidth + 2), kWidth + 2, expected), 0) << "row " << y;
+    }
+  }
+}
+
+// The texts of a folder's pictures converted in one run, by name; a picture refused has none.
+std::vector<std::pair<std::wstring, std::string>> TextsOf(const TempFolder& folder, const std::wstring& name,
+                                                          const std::vector<std::wstring>& pictures,
+                                                          const std::wstring& options) {
+  const std::wstring out = folder.File(name);
+  CreateDirectoryW(out.c_str(), nullptr);
+  std::wstring arguments = options + L" -o \"" + out + L"\"";
+  for (const std::wstring& picture : pictures) arguments += L" \"" + picture + L"\"";
+  RunTyConvert(arguments);
+  std::vector<std::pair<std::wstring, std::string>> texts;
+  for (const std::wstring& picture : pictures) {
+    const std::wstring text = out + L"\\" + std::filesystem::path(picture).stem().wstring() + L".txt";
+    const bool made = GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES;
+    texts.emplace_back(picture, made ? FileText(text) : std::string("(no file)"));
+  }
+  return texts;
+}
+
+// A picture file is read as its rows are needed (a PNG's rows a band at a time from WIC); a picture
+// piped in is held whole, and so is a picture shrunk. Both give one text: every BMP of the corpus
+// (depths, row orders, bit fields, run-length rows; files cut short: the rest black behind their
+// bfSize; pictures made here, larger than the bytes read with the header) against itself piped in,
+// every PNG (and one made here) against the BMP of its pixels piped in, shrunk too.
+TEST(BatchTool, PicturesReadFromTheirFilesGiveWhatTheWholePicturesGive) {
+  TempFolder folder;
+  std::vector<std::wstring> bmps;
+  for (const wchar_t* set : {L"bmpsuite\\g", L"bmpsuite\\q"}) {
+    for (const auto& e : std::filesystem::directory_iterator(TestDataFile(set)))
+      bmps.push_back(e.path().wstring());
+  }
+  for (const wchar_t* name : {L"pal1", L"pal8topdown", L"rgb24", L"rgb32bf", L"rgb16-565"}) {
+    const std::string bytes = FileText(TestDataFile(std::wstring(L"bmpsuite\\g\\") + name + L".bmp"));
+    ASSERT_FALSE(bytes.empty());
+    for (const size_t cut : {bytes.size() / 2, bytes.size() - 1}) {
+      const std::wstring path = folder.File(name + std::wstring(L"-cut") + std::to_wstring(cut) + L".bmp");
+      ASSERT_TRUE(WriteTextFile(path, bytes.substr(0, cut)));
+      bmps.push_back(path);
+    }
+  }
+  // Pictures of more than the first bytes of a file, which are read with the header.
+  const struct {
+    const wchar_t* name;
+    int32_t width, height;
+    uint16_t bits;
+    bool bottomUp;
+  } made[] = {
+      {L"made1.bmp", 3000, 400, 1, true},
+      {L"made8.bmp", 700, 300, 8, false},
+      {L"made24.bmp", 400, 300, 24, true},
+      {L"made24top.bmp", 400, 300, 24, false},
+  };
+  for (const auto& m : made) {
+    const std::vector<uint8_t> bytes = StripedBmp(m.width, m.height, m.bits, m.bottomUp);
+    ASSERT_TRUE(WriteWholeFile(folder.File(m.name), bytes));
+    bmps.push_back(folder.File(m.name));
+    const std::wstring cut = folder.File(std::wstring(L"cut-") + m.name);
+    ASSERT_TRUE(
+        WriteWholeFile(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3)));
+    bmps.push_back(cut);
+  }
+  std::sort(bmps.begin(), bmps.end());
+  const std::wstring nearest = L"--match nearest";
+  size_t converted = 0;
+  for (const auto& [bmp, text] : TextsOf(folder, L"bmp", bmps, nearest)) {
+    SCOPED_TRACE(std::string(bmp.begin(), bmp.end()));
+    const PipedRun whole = RunTyConvertPiped(nearest + L" -", FileText(bmp), folder.File(L"err.txt"));
+    if (whole.code != 0) {
+      EXPECT_EQ(text, "(no file)");
+      continue;
+    }
+    ++converted;
+    ASSERT_EQ(text, whole.out) << TextDifference(text, whole.out);
+  }
+  EXPECT_GT(converted, 50u);
+
+  std::vector<std::wstring> pngs, twins;
+  for (const std::filesystem::path& png : ty::testing::png::CorpusPngs()) {
+    pngs.push_back(png.wstring());
+    twins.push_back(std::filesystem::path(png).replace_extension(".bmp").wstring());
+  }
+  ASSERT_GT(pngs.size(), 40u);
+  {
+    // made8.bmp's pixels as a PNG palette picture of 210 KB (stored deflate blocks).
+    namespace png = ty::testing::png;
+    png::Bytes palette;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t bgr = i * 0x010305 % 0x1000000;
+      palette.insert(palette.end(), {static_cast<uint8_t>(bgr >> 16), static_cast<uint8_t>(bgr >> 8),
+                                     static_cast<uint8_t>(bgr)});
+    }
+    std::vector<png::Bytes> rows(300, png::Bytes(700));
+    for (int32_t y = 0; y < 300; ++y) {
+      for (int32_t x = 0; x < 700; ++x) rows[y][x] = static_cast<uint8_t>(x / 5 + y / 3);
+    }
+    ASSERT_TRUE(WriteWholeFile(folder.File(L"made8.png"), png::MakePng(700, 300, 8, 3, rows, palette)));
+    pngs.push_back(folder.File(L"made8.png"));
+    twins.push_back(folder.File(L"made8.bmp"));
+  }
+  ASSERT_TRUE(WriteTextFile(folder.File(L"shrink.ini"),
+                            "[IMAGERAR]\r\nRar=1\r\nHor=1\r\nHor_Numb=0\r\nVer=1\r\nVer_Numb=1\r\n"));
+  for (const std::wstring& options : {nearest, nearest + L" -s \"" + folder.File(L"shrink.ini") + L"\""}) {
+    SCOPED_TRACE(std::string(options.begin(), options.end()));
+    const auto fromPngs = TextsOf(folder, L"png", pngs, options);
+    for (size_t i = 0; i < pngs.size(); ++i) {
+      SCOPED_TRACE(std::string(pngs[i].begin(), pngs[i].end()));
+      const PipedRun whole = RunTyConvertPiped(options + L" -", FileText(twins[i]), folder.File(L"err.txt"));
+      ASSERT_EQ(whole.code, 0u) << FileText(folder.File(L"err.txt"));
+      ASSERT_EQ(fromPngs[i].second, whole.out) << TextDifference(fromPngs[i].second, whole.out);
+    }
+  }
+}
+
+// A PNG whose chunks are whole but whose pixel data ends after about 1850 of its 2000 rows, and one
+// cut short in its IDAT chunk: each is refused with its reason, the text it would replace stays as
+// it was, and nothing is left beside it.
+TEST(BatchTool, ADamagedPngLeavesNoFile) {
+  namespace png = ty::testing::png;
+  constexpr uint32_t kWidth = 600, kHeight = 2000;
+  std::vector<png::Bytes> rows(kHeight, png::Bytes(kWidth));
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) rows[y][x] = (x / 4 + y / 4) % 2 != 0 ? 255 : 0;
+  }
+  const png::Bytes whole = png::MakePng(kWidth, kHeight, 8, 0, rows);
+  std::vector<png::Chunk> chunks = png::SplitChunks(whole);
+  chunks.at(1).body.resize(2 + 17 * (5 + 65535));  // 17 of its stored blocks of 65535 bytes
+  const png::Bytes partWay = png::JoinChunks(chunks);
+  const struct {
+    png::Bytes file;
+    std::string says;
+  } cases[] = {
+      {partWay, "map.png: not a PNG picture ty-convert reads (damaged pixel data in IDAT)"},
+      {png::Bytes(whole.begin(), whole.begin() + 100000),
+       "map.png: not a PNG picture ty-convert reads (truncated in the IDAT chunk at byte 33)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    TempFolder folder;
+    ASSERT_TRUE(WriteWholeFile(folder.File(L"map.png"), c.file));
+    ASSERT_TRUE(WriteTextFile(folder.File(L"map.txt"), "the text of yesterday"));
+    const PipedRun run =
+        RunTyConvertPiped(L"\"" + folder.File(L"map.png") + L"\"", "", folder.File(L"err.txt"));
+    EXPECT_EQ(run.code, 1u);
+    const std::string error = FileText(folder.File(L"err.txt"));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(FileText(folder.File(L"map.txt")), "the text of yesterday");
+    EXPECT_EQ(NamesText(FolderNames(folder.path())), NamesText({L"err.txt", L"map.png", L"map.txt"}));
+  }
+}
+
+// WIC's PNG decoder under Wine holds the picture whole in its own pixel format, counting its bytes
+// in 32 bits: a PNG that would take 4 GiB or more there is refused from its header, before WIC sees
+// it; one under that goes to WIC (here to find that its pixel data is not a zlib stream).
+TEST(BatchTool, APngTooLargeForWicIsRefusedFromItsHeader) {
+  namespace png = ty::testing::png;
+  const struct {
+    uint8_t depth, colourType;
+    std::string says;
+  } cases[] = {
+      {8, 2, "too large: 40000 x 40000 pixels"},  // 3 bytes a pixel: 4.8 GB
+      {8, 4, "too large: 40000 x 40000 pixels"},  // grey with alpha, given as RGBA: 6.4 GB
+      {1, 0, "damaged pixel data in IDAT"},       // 1 bit a pixel: 200 MB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    TempFolder folder;
+    const png::Bytes file = png::JoinChunks({{"IHDR", png::IhdrBody(40000, 40000, c.depth, c.colourType)},
+                                             {"IDAT", png::Bytes(64, 0xA5)},
+                                             {"IEND", {}}});
+    ASSERT_TRUE(WriteWholeFile(folder.File(L"map.png"), file));
+    const PipedRun run =
+        RunTyConvertPiped(L"\"" + folder.File(L"map.png") + L"\"", "", folder.File(L"err.txt"));
+    EXPECT_EQ(run.code, 1u);
+    const std::string error = FileText(folder.File(L"err.txt"));
+    EXPECT_NE(error.find("map.png: not a PNG picture ty-convert reads (" + c.says + ")"), std::string::npos)
+        << error;
+    EXPECT_EQ(NamesText(FolderNames(folder.path())), NamesText({L"err.txt", L"map.png"}));
+  }
 }
 
 }  // namespace

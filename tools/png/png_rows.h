@@ -2,7 +2,9 @@
 // A walked PNG file's pixels a row at a time, its IDAT chunks read from the file as the rows are
 // decoded (libspng's progressive decoding), so that neither the file nor the picture is ever held.
 // For pictures that are not interlaced: an interlaced picture gives its rows in seven passes.
-// Only the Linux build has it (TY_PNG_ROWS); the Windows build decodes a PNG file whole.
+// On Windows the rows come from the Windows Imaging Component's decoder, a band at a time
+// (IWICBitmapSource::CopyPixels) from a stream that reads the file as it asks; what that decoder
+// holds meanwhile is its own affair (Wine's holds the picture whole, in its own pixel format).
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,10 @@
 #include "tools/png/png_structure.h"
 
 namespace ty::png {
+
+// Whether RowDecoder takes a picture of this header: libspng any; WIC one that its decoder can hold
+// in its own pixel format (under 4 GiB).
+bool DecodesRowsOf(const Header& header);
 
 class RowDecoder {
  public:

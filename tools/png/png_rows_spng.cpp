@@ -7,6 +7,8 @@
 
 namespace ty::png {
 
+bool DecodesRowsOf(const Header&) { return true; }
+
 struct RowDecoder::Parts {
   FileRange& file;
   const Walk& walk;

@@ -36,6 +36,13 @@ PictureError PngSource::Open(FileRange& file, uint64_t size) {
   // A picture decoded whole is held: within the limit of the pictures the program holds.
   const uint64_t heldLimit = std::min(maxPixels_, kMaxPicturePixels);
   walk_ = png::WalkChunks(file, size, kDecodesRows ? maxPixels_ : heldLimit, heldLimit);
+#ifdef TY_PNG_ROWS
+  if (walk_.error == PictureError::kNone && !walk_.header.interlaced && !png::DecodesRowsOf(walk_.header)) {
+    walk_.error = PictureError::kTooLarge;
+    walk_.detail = png::TooLarge(walk_.header);
+    walk_.pieces.clear();
+  }
+#endif
   detail_ = walk_.detail;
   return walk_.error;
 }

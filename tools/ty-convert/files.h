@@ -13,6 +13,7 @@
 #include "core/bmp_reader.h"
 
 #ifdef _WIN32
+#include "win/kernel_handle.h"
 #include "win/mapped_file.h"
 #else
 #include <unistd.h>
@@ -25,9 +26,9 @@ namespace ty::tool {
 // else (a pipe, a device) is read into one buffer that grows. The bytes stay valid as long as the
 // object lives.
 //
-// Opened kAsNeeded, a regular file on Linux is not read whole: the bytes are its first ones only (as
-// many as a picture's header can need), and the rest is read where it is asked for (Read), so that
-// a picture's rows can be read a band at a time.
+// Opened kAsNeeded, a regular file is not read (or mapped) whole: the bytes are its first ones only
+// (as many as a picture's header can need), and the rest is read where it is asked for (Read: pread on
+// Linux, ReadFile at the offset on Windows), so that a picture's rows can be read a band at a time.
 class FileBytes final : public FileRange {
  public:
   enum class Reading { kWhole, kAsNeeded };
@@ -40,7 +41,7 @@ class FileBytes final : public FileRange {
   // False with a reason ("No such file or directory", "is a folder", ...).
   bool Open(const std::filesystem::path& path, std::string& reason, Reading reading = Reading::kWhole);
   // Whether the bytes are the whole file, and its size.
-  bool Whole() const { return fd_ < 0; }
+  bool Whole() const { return !asNeeded_; }
   uint64_t FileSize() const { return Whole() ? size_ : fileSize_; }
   size_t Read(uint64_t offset, size_t count, uint8_t* into) override;
   // Standard input read to its end, whatever it is (a pipe mostly); false with a reason. Opened
@@ -53,10 +54,13 @@ class FileBytes final : public FileRange {
   void Close() {
 #ifdef _WIN32
     view_.Unmap();
+    file_ = KernelHandle();
 #else
     if (fd_ >= 0) ::close(fd_);
-#endif
     fd_ = -1;
+#endif
+    asNeeded_ = false;
+    base_ = 0;
     buffer_.reset();
     data_ = nullptr;
     size_ = 0;
@@ -66,6 +70,9 @@ class FileBytes final : public FileRange {
   size_t size() const { return size_; }
 
  private:
+  // As many bytes as any picture's header can need before its pixels: kept of a file opened kAsNeeded.
+  static constexpr size_t kHeadBytes = size_t{64} << 10;
+
   // Reads what is left of an open file (a descriptor on Linux, a HANDLE on Windows) into buffer_.
 #ifdef _WIN32
   bool ReadRest(void* file, std::string& reason);
@@ -77,12 +84,15 @@ class FileBytes final : public FileRange {
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  int fd_ = -1;  // the file opened kAsNeeded, of fileSize_ bytes from base_ on
+  bool asNeeded_ = false;  // the file is open, of fileSize_ bytes, and read as it is asked for
   uint64_t fileSize_ = 0;
-  uint64_t base_ = 0;
+  uint64_t base_ = 0;  // where the bytes begin in the file opened kAsNeeded
   std::unique_ptr<uint8_t[]> buffer_;  // the bytes read
 #ifdef _WIN32
-  MappedFile view_;  // the bytes mapped
+  MappedFile view_;    // the bytes mapped
+  KernelHandle file_;  // the file opened kAsNeeded
+#else
+  int fd_ = -1;  // the file opened kAsNeeded
 #endif
 };
 

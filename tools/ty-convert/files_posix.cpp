@@ -32,9 +32,6 @@ std::string SystemReason(int error) {
 
 }  // namespace
 
-// As many bytes as any picture's header can need before its pixels: kept of a file opened kAsNeeded.
-constexpr size_t kHeadBytes = size_t{64} << 10;
-
 bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading) {
   Close();
   data_ = kNoBytes;
@@ -96,6 +93,7 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
 
 void FileBytes::ReadAsNeeded(int fd, uint64_t base, uint64_t size) {
   fd_ = fd;
+  asNeeded_ = true;
   base_ = base;
   fileSize_ = size;
   const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
@@ -105,7 +103,7 @@ void FileBytes::ReadAsNeeded(int fd, uint64_t base, uint64_t size) {
 }
 
 size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
-  if (fd_ < 0) {
+  if (!asNeeded_) {
     if (offset >= size_) return 0;
     const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(offset));
     std::memcpy(into, data_ + offset, n);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
+#include <utility>
 
 #include "core/settings_file.h"
 #include "tools/ty-convert/files.h"
@@ -35,13 +36,28 @@ std::string WindowsReason(DWORD error) {
 }  // namespace
 
 size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
-  if (offset >= size_) return 0;
-  const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(offset));
-  std::memcpy(into, data_ + offset, n);
-  return n;
+  if (!asNeeded_) {
+    if (offset >= size_) return 0;
+    const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(offset));
+    std::memcpy(into, data_ + offset, n);
+    return n;
+  }
+  // Each read says its own offset (the file's pointer is not used), in pieces a DWORD can count.
+  size_t got = 0;
+  while (got < count) {
+    const uint64_t at = offset + got;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - got, size_t{1} << 30));
+    DWORD n = 0;
+    if (!ReadFile(file_.get(), into + got, ask, &n, &where) || n == 0) break;  // the end, or an error
+    got += n;
+  }
+  return got;
 }
 
-bool FileBytes::Open(const fs::path& path, std::string& reason, Reading) {
+bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading) {
   Close();
   data_ = kNoBytes;
   std::error_code ec;
@@ -49,9 +65,10 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading) {
     reason = "is a folder";
     return false;
   }
-  // Shared for reading only while it is opened; once it is mapped, Windows refuses to shorten it.
-  const KernelHandle owner(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // Shared for reading only: no other program writes it while it is open to be read as needed, and
+  // once it is mapped, Windows refuses to shorten it.
+  KernelHandle owner(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   const HANDLE file = owner.get();
   if (file == INVALID_HANDLE_VALUE) {
     reason = WindowsReason(GetLastError());
@@ -60,6 +77,17 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading) {
   LARGE_INTEGER length{};
   bool done = false;
   if (GetFileSizeEx(file, &length) && GetFileType(file) == FILE_TYPE_DISK) {
+    if (reading == Reading::kAsNeeded && length.QuadPart > 0) {
+      // Not mapped: the first bytes read now, the rest as it is asked for (Read).
+      file_ = std::move(owner);
+      asNeeded_ = true;
+      fileSize_ = static_cast<uint64_t>(length.QuadPart);
+      const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
+      buffer_.reset(new uint8_t[head]);
+      data_ = buffer_.get();
+      size_ = Read(0, head, buffer_.get());
+      return true;
+    }
     if (length.QuadPart == 0) {
       done = true;  // an empty file cannot be mapped, and there is nothing to map
     } else if (static_cast<unsigned long long>(length.QuadPart) > SIZE_MAX) {

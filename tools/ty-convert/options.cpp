@@ -186,17 +186,19 @@ constexpr char kUsage[] =
     "NUL on Windows) is written in place.\n"
     "\n"
     "Sizes: TY.exe takes pictures of up to 2^27 pixels (e.g. 16384 x 8192); ty-convert takes a\n"
-    "picture of any size its format allows, bounded by the disk for the text: on Linux a BMP\n"
-    "file's rows (run-length ones too) are read, shrunk, matched and written a band at a time,\n"
-    "and a PNG file's a row at a time, in a few MiB of memory whatever the picture; so for\n"
-    "--list-colors, --make-settings, --verify and the files of --format csv and json. Run-length\n"
-    "rows are first followed through the file once, noting where each row begins (16 bytes a\n"
-    "row, at most 4 MiB). A picture piped in on standard input is first kept in a file of no\n"
-    "name in the temporary folder ($TMPDIR, else /tmp) and read from there. Held whole instead:\n"
-    "an interlaced PNG (up to 2^27 pixels; any PNG on Windows), a text for --render (up to 2^27\n"
-    "symbols), --chart (up to 2048 x 2048 cells), and with --strict the text that goes to\n"
-    "standard output. A text that does not fit the disk is refused when the write fails, with\n"
-    "the system's reason, and nothing is left behind.\n";
+    "picture of any size its format allows, bounded by the disk for the text: a BMP file's rows\n"
+    "(run-length ones too) are read, shrunk, matched and written a band at a time, and a PNG\n"
+    "file's a row at a time, in a few MiB of memory whatever the picture; so for --list-colors,\n"
+    "--make-settings, --verify and the files of --format csv and json. Run-length rows are\n"
+    "first followed through the file once, noting where each row begins (16 bytes a row, at\n"
+    "most 4 MiB). On Windows a PNG's rows come from the Windows Imaging Component, whose decoder\n"
+    "may hold the picture in its own format, 1 to 64 bits a pixel (under 4 GiB). On Linux a\n"
+    "picture piped in on standard input is first kept in a file of no name in the temporary\n"
+    "folder ($TMPDIR, else /tmp) and read from there; on Windows it is held whole. Held whole\n"
+    "too: an interlaced PNG (up to 2^27 pixels), a text for --render (up to 2^27 symbols),\n"
+    "--chart (up to 2048 x 2048 cells), and with --strict the text that goes to standard output.\n"
+    "A text that does not fit the disk is refused when the write fails, with the system's\n"
+    "reason, and nothing is left behind.\n";
 
 template <std::optional<fs::path> Options::*kValue>
 bool Keep(Options& options, const fs::path& value) {
