@@ -105,6 +105,55 @@ PipedRun RunTyConvertPiped(const std::wstring& arguments, const std::string& inp
   return run;
 }
 
+// The temporary folder (%TMP% and %TEMP%) of the programs the test starts, while the object lives.
+class TemporaryFolderOfPrograms {
+ public:
+  explicit TemporaryFolderOfPrograms(const std::wstring& folder) {
+    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+      wchar_t value[32768];
+      const DWORD n = GetEnvironmentVariableW(name, value, 32768);
+      saved_.emplace_back(name, n > 0 && n < 32768 ? std::wstring(value, n) : std::wstring());
+      SetEnvironmentVariableW(name, folder.c_str());
+    }
+  }
+  ~TemporaryFolderOfPrograms() {
+    for (const auto& [name, value] : saved_) SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::wstring, std::wstring>> saved_;
+};
+
+// Runs ty-convert.exe with the file `input` as its standard input (as `< input` gives it) and its
+// standard output into `output`; the exit code.
+DWORD RunTyConvertFromFile(const std::wstring& arguments, const std::wstring& input, const std::wstring& output) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const HANDLE in = CreateFileW(input.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherited, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring exe = ExeFolder() + L"ty-convert.exe";
+  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  DWORD code = STILL_ACTIVE;
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+      CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                     &si, &pi)) {
+    CloseHandle(pi.hThread);
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+  }
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  return code;
+}
+
 // A palette of five entries over the quadrant picture's colours: a space (which the file keeps
 // only in quotes), a Cyrillic letter, a two-character symbol, an empty symbol, and black, which
 // the picture lacks. Compression x2 in both directions.
@@ -306,12 +355,21 @@ TEST(BatchTool, APicturePipedInGivesItsTextPipedOutByteForByte) {
     ASSERT_GT(expected.size(), 4u);
     const std::string bytes = FileText(picture);
     ASSERT_FALSE(bytes.empty());
-    for (const std::wstring& arguments : {settingsArg + L"-", settingsArg + L"-o - -"}) {
-      const PipedRun piped = RunTyConvertPiped(arguments, bytes, folder.File(L"err.txt"));
-      EXPECT_EQ(piped.code, 0u) << FileText(folder.File(L"err.txt"));
-      EXPECT_EQ(piped.out, expected) << TextDifference(piped.out, expected);
-      EXPECT_EQ(FileText(folder.File(L"err.txt")), "");
+    // Kept in a temporary file that goes when the run ends, or held whole when there is no temporary
+    // folder; a file given as standard input is read where it is.
+    ASSERT_TRUE(CreateDirectoryW(folder.File(L"tmp").c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    for (const std::wstring& temporary : {folder.File(L"tmp"), folder.File(L"no such folder")}) {
+      const TemporaryFolderOfPrograms programsTemporary(temporary);
+      for (const std::wstring& arguments : {settingsArg + L"-", settingsArg + L"-o - -"}) {
+        const PipedRun piped = RunTyConvertPiped(arguments, bytes, folder.File(L"err.txt"));
+        EXPECT_EQ(piped.code, 0u) << FileText(folder.File(L"err.txt"));
+        EXPECT_EQ(piped.out, expected) << TextDifference(piped.out, expected);
+        EXPECT_EQ(FileText(folder.File(L"err.txt")), "");
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(folder.File(L"tmp")));
     }
+    EXPECT_EQ(RunTyConvertFromFile(settingsArg + L"-", picture, folder.File(L"redirected.txt")), 0u);
+    EXPECT_EQ(FileText(folder.File(L"redirected.txt")), expected);
     const PipedRun named = RunTyConvertPiped(settingsArg + L"-o - \"" + picture + L"\"", "", folder.File(L"err.txt"));
     EXPECT_EQ(named.code, 0u);
     EXPECT_EQ(named.out, expected) << TextDifference(named.out, expected);
@@ -474,12 +532,13 @@ std::vector<std::pair<std::wstring, std::string>> TextsOf(const TempFolder& fold
 }
 
 // A picture file is read as its rows are needed (a PNG's rows a band at a time from WIC); a picture
-// piped in is held whole, and so is a picture shrunk. Both give one text: every BMP of the corpus
+// piped in with no temporary folder to keep it in is held whole. Both give one text: every BMP of the corpus
 // (depths, row orders, bit fields, run-length rows; files cut short: the rest black behind their
 // bfSize; pictures made here, larger than the bytes read with the header) against itself piped in,
 // every PNG (and one made here) against the BMP of its pixels piped in, shrunk too.
 TEST(BatchTool, PicturesReadFromTheirFilesGiveWhatTheWholePicturesGive) {
   TempFolder folder;
+  const TemporaryFolderOfPrograms noTemporaryFolder(folder.File(L"no such folder"));
   std::vector<std::wstring> bmps;
   for (const wchar_t* set : {L"bmpsuite\\g", L"bmpsuite\\q"}) {
     for (const auto& e : std::filesystem::directory_iterator(TestDataFile(set)))

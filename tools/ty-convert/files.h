@@ -45,10 +45,10 @@ class FileBytes final : public FileRange {
   uint64_t FileSize() const { return Whole() ? size_ : fileSize_; }
   size_t Read(uint64_t offset, size_t count, uint8_t* into) override;
   // Standard input read to its end, whatever it is (a pipe mostly); false with a reason. Opened
-  // kAsNeeded on Linux, a file given as standard input is read where it is asked for, as a file opened
-  // so; a pipe is first copied into a file of no name in the temporary folder ($TMPDIR, else /tmp),
-  // which goes with the process however it ends, and read from there (held in memory as before when
-  // no such file can be made).
+  // kAsNeeded, a file given as standard input is read where it is asked for, as a file opened so; a
+  // pipe is first copied into a temporary file that goes with the process however it ends (on Linux
+  // one of no name in $TMPDIR, else /tmp; on Windows one in %TMP% that Windows deletes when it is
+  // closed), and read from there (held in memory as before when no such file can be made).
   bool OpenStandardInput(std::string& reason, Reading reading = Reading::kWhole);
   // Gives the bytes back early (the destructor does it otherwise).
   void Close() {
@@ -76,6 +76,8 @@ class FileBytes final : public FileRange {
   // Reads what is left of an open file (a descriptor on Linux, a HANDLE on Windows) into buffer_.
 #ifdef _WIN32
   bool ReadRest(void* file, std::string& reason);
+  // Takes the open file, `size` bytes of it from `base` on, to be read as it is needed.
+  void ReadAsNeeded(KernelHandle file, uint64_t base, uint64_t size);
 #else
   bool ReadRest(int fd, std::string& reason);
   // Takes the open file, `size` bytes of it from `base` on, to be read as it is needed.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "core/settings_file.h"
@@ -47,8 +49,8 @@ size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
   while (got < count) {
     const uint64_t at = offset + got;
     OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    where.Offset = static_cast<DWORD>(base_ + at);
+    where.OffsetHigh = static_cast<DWORD>((base_ + at) >> 32);
     const DWORD ask = static_cast<DWORD>(std::min<size_t>(count - got, size_t{1} << 30));
     DWORD n = 0;
     if (!ReadFile(file_.get(), into + got, ask, &n, &where) || n == 0) break;  // the end, or an error
@@ -79,13 +81,7 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
   if (GetFileSizeEx(file, &length) && GetFileType(file) == FILE_TYPE_DISK) {
     if (reading == Reading::kAsNeeded && length.QuadPart > 0) {
       // Not mapped: the first bytes read now, the rest as it is asked for (Read).
-      file_ = std::move(owner);
-      asNeeded_ = true;
-      fileSize_ = static_cast<uint64_t>(length.QuadPart);
-      const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
-      buffer_.reset(new uint8_t[head]);
-      data_ = buffer_.get();
-      size_ = Read(0, head, buffer_.get());
+      ReadAsNeeded(std::move(owner), 0, static_cast<uint64_t>(length.QuadPart));
       return true;
     }
     if (length.QuadPart == 0) {
@@ -111,7 +107,29 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
   return done;
 }
 
-bool FileBytes::OpenStandardInput(std::string& reason, Reading) {
+namespace {
+
+// A file of the temporary folder (%TMP%) that Windows deletes when its handle is closed, however the
+// process ends; nothing when none can be made.
+KernelHandle TemporaryFileDeletedOnClose() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return KernelHandle();
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name = std::wstring(folder) + L"ty-convert-input-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt) + L".tmp";
+    KernelHandle file(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (file.get() != INVALID_HANDLE_VALUE) return file;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return KernelHandle();
+}
+
+}  // namespace
+
+bool FileBytes::OpenStandardInput(std::string& reason, Reading reading) {
   Close();
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == nullptr || input == INVALID_HANDLE_VALUE) {
@@ -119,8 +137,62 @@ bool FileBytes::OpenStandardInput(std::string& reason, Reading) {
     data_ = kNoBytes;
     return false;
   }
-  // Read, never mapped: a file given as standard input may have been read from already.
-  return ReadRest(input, reason);
+  if (reading != Reading::kAsNeeded)
+    return ReadRest(input, reason);  // never mapped: it may have been read from
+  LARGE_INTEGER length{}, at{};
+  if (GetFileType(input) == FILE_TYPE_DISK && GetFileSizeEx(input, &length) &&
+      SetFilePointerEx(input, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+    // A file given with <: read from where standard input stands in it, through a handle of its own.
+    HANDLE own = nullptr;
+    if (length.QuadPart > at.QuadPart && DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(),
+                                                         &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      ReadAsNeeded(KernelHandle(own), static_cast<uint64_t>(at.QuadPart),
+                   static_cast<uint64_t>(length.QuadPart - at.QuadPart));
+      return true;
+    }
+    return ReadRest(input, reason);
+  }
+  // A pipe: copied into a temporary file first, then read from there as a file is.
+  KernelHandle copy = TemporaryFileDeletedOnClose();
+  if (copy.get() == INVALID_HANDLE_VALUE || copy.get() == nullptr) return ReadRest(input, reason);
+  constexpr DWORD kChunk = DWORD{1} << 20;
+  std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
+  uint64_t total = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(input, chunk.get(), kChunk, &got, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) break;
+      reason = WindowsReason(GetLastError());
+      return false;
+    }
+    if (got == 0) break;
+    for (DWORD put = 0; put < got;) {
+      DWORD wrote = 0;
+      if (!WriteFile(copy.get(), chunk.get() + put, got - put, &wrote, nullptr)) {
+        reason = "cannot keep it in the temporary folder: " + WindowsReason(GetLastError());
+        return false;
+      }
+      put += wrote;
+    }
+    total += got;
+  }
+  if (total == 0) {
+    data_ = kNoBytes;
+    return true;
+  }
+  ReadAsNeeded(std::move(copy), 0, total);
+  return true;
+}
+
+void FileBytes::ReadAsNeeded(KernelHandle file, uint64_t base, uint64_t size) {
+  file_ = std::move(file);
+  asNeeded_ = true;
+  base_ = base;
+  fileSize_ = size;
+  const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
+  buffer_.reset(new uint8_t[head]);
+  data_ = buffer_.get();
+  size_ = Read(0, head, buffer_.get());
 }
 
 bool FileBytes::ReadRest(void* file, std::string& reason) {
