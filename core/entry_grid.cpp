@@ -237,7 +237,8 @@ PictureError Map(const ConversionSettings& settings, const ColorMatchRule& rule,
     } else {
       pixels = working->pixels.data();
     }
-    for (int32_t y = 0; y < grid.height; ++y) mapOneRow(pixels + static_cast<size_t>(y) * width, y);
+    for (int32_t y = 0; y < grid.height && !sink.Stopped(); ++y)
+      mapOneRow(pixels + static_cast<size_t>(y) * width, y);
     if (colors != nullptr) {
       if (!inBands) {
         *colors = working == &decoded   ? std::move(decoded.pixels)

@@ -2,8 +2,10 @@
 // What the tool needs of its platform: the few file operations (wide paths on Windows) and the
 // code page of the text. files_posix.cpp and files_windows.cpp answer them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -76,19 +78,34 @@ class FileBytes final : public FileRange {
   // Reads what is left of an open file (a descriptor on Linux, a HANDLE on Windows) into buffer_.
 #ifdef _WIN32
   bool ReadRest(void* file, std::string& reason);
-  // Takes the open file, `size` bytes of it from `base` on, to be read as it is needed.
-  void ReadAsNeeded(KernelHandle file, uint64_t base, uint64_t size);
 #else
   bool ReadRest(int fd, std::string& reason);
-  // Takes the open file, `size` bytes of it from `base` on, to be read as it is needed.
-  void ReadAsNeeded(int fd, uint64_t base, uint64_t size);
 #endif
+
+  // The file just kept (file_ or fd_) read as it is needed from now on: `size` bytes of it from
+  // `base` on, its first kHeadBytes read at once.
+  void ReadAsNeeded(uint64_t base, uint64_t size) {
+    asNeeded_ = true;
+    base_ = base;
+    fileSize_ = size;
+    const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
+    buffer_.reset(new uint8_t[head]);
+    data_ = buffer_.get();
+    size_ = Read(0, head, buffer_.get());
+  }
+  // What Read gives of bytes that are held.
+  size_t ReadHeld(uint64_t offset, size_t count, uint8_t* into) const {
+    if (offset >= size_) return 0;
+    const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(offset));
+    std::memcpy(into, data_ + offset, n);
+    return n;
+  }
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   bool asNeeded_ = false;  // the file is open, of fileSize_ bytes, and read as it is asked for
   uint64_t fileSize_ = 0;
-  uint64_t base_ = 0;  // where the bytes begin in the file opened kAsNeeded
+  uint64_t base_ = 0;                  // where the bytes begin in the file opened kAsNeeded
   std::unique_ptr<uint8_t[]> buffer_;  // the bytes read
 #ifdef _WIN32
   MappedFile view_;    // the bytes mapped

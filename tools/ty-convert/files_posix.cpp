@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -52,10 +51,12 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
     return false;
   }
   if (reading == Reading::kAsNeeded && S_ISREG(info.st_mode) && info.st_size > 0) {
-    ReadAsNeeded(fd, 0, static_cast<uint64_t>(info.st_size));
+    fd_ = fd;
+    ReadAsNeeded(0, static_cast<uint64_t>(info.st_size));
     return true;
   }
-  if (S_ISREG(info.st_mode) && info.st_size > 0 && static_cast<unsigned long long>(info.st_size) <= SIZE_MAX) {
+  if (S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<unsigned long long>(info.st_size) <= SIZE_MAX) {
     // One read into a buffer of the file's size (not filled with anything first). Mapping the file
     // was measured slower here: the decoder then reads scattered 4 KiB pages of the page cache,
     // where the copy lands in the large pages of a fresh block (memory.cpp). A mapped file would
@@ -91,24 +92,8 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
   return done;
 }
 
-void FileBytes::ReadAsNeeded(int fd, uint64_t base, uint64_t size) {
-  fd_ = fd;
-  asNeeded_ = true;
-  base_ = base;
-  fileSize_ = size;
-  const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
-  buffer_.reset(new uint8_t[head]);
-  data_ = buffer_.get();
-  size_ = Read(0, head, buffer_.get());
-}
-
 size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
-  if (!asNeeded_) {
-    if (offset >= size_) return 0;
-    const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(offset));
-    std::memcpy(into, data_ + offset, n);
-    return n;
-  }
+  if (!asNeeded_) return ReadHeld(offset, count, into);
   size_t got = 0;
   while (got < count) {
     const ssize_t n = pread(fd_, into + got, count - got, static_cast<off_t>(base_ + offset + got));
@@ -148,7 +133,8 @@ bool FileBytes::OpenStandardInput(std::string& reason, Reading reading) {
     if (at >= 0 && info.st_size > at) {
       const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
       if (fd >= 0) {
-        ReadAsNeeded(fd, static_cast<uint64_t>(at), static_cast<uint64_t>(info.st_size - at));
+        fd_ = fd;
+        ReadAsNeeded(static_cast<uint64_t>(at), static_cast<uint64_t>(info.st_size - at));
         return true;
       }
     }
@@ -185,7 +171,8 @@ bool FileBytes::OpenStandardInput(std::string& reason, Reading reading) {
     data_ = kNoBytes;
     return true;
   }
-  ReadAsNeeded(copy, 0, total);
+  fd_ = copy;
+  ReadAsNeeded(0, total);
   return true;
 }
 

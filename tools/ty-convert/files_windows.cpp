@@ -38,12 +38,7 @@ std::string WindowsReason(DWORD error) {
 }  // namespace
 
 size_t FileBytes::Read(uint64_t offset, size_t count, uint8_t* into) {
-  if (!asNeeded_) {
-    if (offset >= size_) return 0;
-    const size_t n = std::min<size_t>(count, size_ - static_cast<size_t>(offset));
-    std::memcpy(into, data_ + offset, n);
-    return n;
-  }
+  if (!asNeeded_) return ReadHeld(offset, count, into);
   // Each read says its own offset (the file's pointer is not used), in pieces a DWORD can count.
   size_t got = 0;
   while (got < count) {
@@ -81,7 +76,8 @@ bool FileBytes::Open(const fs::path& path, std::string& reason, Reading reading)
   if (GetFileSizeEx(file, &length) && GetFileType(file) == FILE_TYPE_DISK) {
     if (reading == Reading::kAsNeeded && length.QuadPart > 0) {
       // Not mapped: the first bytes read now, the rest as it is asked for (Read).
-      ReadAsNeeded(std::move(owner), 0, static_cast<uint64_t>(length.QuadPart));
+      file_ = std::move(owner);
+      ReadAsNeeded(0, static_cast<uint64_t>(length.QuadPart));
       return true;
     }
     if (length.QuadPart == 0) {
@@ -146,8 +142,8 @@ bool FileBytes::OpenStandardInput(std::string& reason, Reading reading) {
     HANDLE own = nullptr;
     if (length.QuadPart > at.QuadPart && DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(),
                                                          &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-      ReadAsNeeded(KernelHandle(own), static_cast<uint64_t>(at.QuadPart),
-                   static_cast<uint64_t>(length.QuadPart - at.QuadPart));
+      file_ = KernelHandle(own);
+      ReadAsNeeded(static_cast<uint64_t>(at.QuadPart), static_cast<uint64_t>(length.QuadPart - at.QuadPart));
       return true;
     }
     return ReadRest(input, reason);
@@ -180,19 +176,9 @@ bool FileBytes::OpenStandardInput(std::string& reason, Reading reading) {
     data_ = kNoBytes;
     return true;
   }
-  ReadAsNeeded(std::move(copy), 0, total);
+  file_ = std::move(copy);
+  ReadAsNeeded(0, total);
   return true;
-}
-
-void FileBytes::ReadAsNeeded(KernelHandle file, uint64_t base, uint64_t size) {
-  file_ = std::move(file);
-  asNeeded_ = true;
-  base_ = base;
-  fileSize_ = size;
-  const size_t head = static_cast<size_t>(std::min<uint64_t>(fileSize_, kHeadBytes));
-  buffer_.reset(new uint8_t[head]);
-  data_ = buffer_.get();
-  size_ = Read(0, head, buffer_.get());
 }
 
 bool FileBytes::ReadRest(void* file, std::string& reason) {

@@ -107,8 +107,12 @@ bool CountPictureColors(const fs::path& path, std::vector<ColorUse>& uses, Pictu
   return true;
 }
 
-
 namespace {
+
+// "TARGET: cannot write: REASON".
+void FailWrite(const fs::path& target, const std::string& reason, PictureReport& report) {
+  report.Fail(DisplayName(target) + ": cannot write: " + reason);
+}
 
 // A write to standard output that failed: a reader that stopped early (`| head`) ends the program
 // quietly, as a closed pipe ends any filter.
@@ -229,7 +233,7 @@ void ConvertGrid(const Batch& batch, const fs::path& path, const fs::path& named
   std::string reason;
   OutputFile output;
   if (!output.Open(target, reason)) {
-    report.Fail(DisplayName(target) + ": cannot write: " + reason);
+    FailWrite(target, reason, report);
     return;
   }
   ToFile out(false, output, reason);
@@ -237,21 +241,21 @@ void ConvertGrid(const Batch& batch, const fs::path& path, const fs::path& named
   if (error != PictureError::kNone || !taken) {
     output.Abort();
     if (error != PictureError::kNone) return FailUnread(named, file, error, source.Detail(), report);
-    report.Fail(DisplayName(target) + ": cannot write: " + reason);
+    FailWrite(target, reason, report);
     return;
   }
   if (!finished()) return output.Abort();
-  if (!output.Commit(reason)) report.Fail(DisplayName(target) + ": cannot write: " + reason);
+  if (!output.Commit(reason)) FailWrite(target, reason, report);
 }
 
 // --list-colors: the colours counted as the rows are decoded.
-void ListPictureColors(const Batch& batch, const fs::path& named, const FileBytes& file, PictureSource& source,
-                       PictureReport& report) {
+void ListPictureColors(const Batch& batch, const fs::path& named, const FileBytes& file,
+                       PictureSource& source, PictureReport& report) {
   ColorCounter counter;
   const PictureError error = CountSourceColors(source, counter);
   if (error != PictureError::kNone) return FailUnread(named, file, error, source.Detail(), report);
-  ListColors(named, source.Width(), source.Height(), counter.Uses(), batch.settings, MatchRuleOf(batch.options),
-             batch.options.utf8, report.out);
+  ListColors(named, source.Width(), source.Height(), counter.Uses(), batch.settings,
+             MatchRuleOf(batch.options), batch.options.utf8, report.out);
 }
 
 }  // namespace
@@ -315,13 +319,13 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
   std::string reason;
   OutputFile output;
   if (!output.Open(target, reason)) {
-    report.Fail(DisplayName(target) + ": cannot write: " + reason);
+    FailWrite(target, reason, report);
     return;
   }
   ToFile out(batch.options.utf8, output, reason);
   if (!conversion.SaveTo(out)) {
     output.Abort();
-    if (!failedPartWay()) report.Fail(DisplayName(target) + ": cannot write: " + reason);
+    if (!failedPartWay()) FailWrite(target, reason, report);
     return;
   }
   if (batch.options.unmatched) AppendUnmatchedRows(path, unmatched, batch.settings, report.unmatchedRows);
@@ -330,7 +334,7 @@ void ProcessPicture(const Batch& batch, const fs::path& path, PictureReport& rep
     report.Fail(StrictRefusal(named, unmatched, batch.settings));
     return;
   }
-  if (!output.Commit(reason)) report.Fail(DisplayName(target) + ": cannot write: " + reason);
+  if (!output.Commit(reason)) FailWrite(target, reason, report);
 }
 
 }  // namespace ty::tool
