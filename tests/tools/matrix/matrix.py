@@ -1,0 +1,328 @@
+#!/usr/bin/python3
+"""ty-convert's behaviour matrix: many argument lists, each run in a fresh folder of fixtures, with
+what came out of it (exit status, standard output, standard error, the files made, changed or
+deleted) kept as a record to compare later builds with.
+
+  matrix.py record --tool PATH [--wine WRAPPER] [--expected FILE]
+  matrix.py check  --tool PATH [--wine WRAPPER] [--expected FILE] [--only NAME...]
+
+With --wine, PATH is ty-convert.exe and each run goes through WRAPPER (scripts/wine-run.sh); outside a
+Wine session (TY_WINE_DISPLAY unset) one is started for the whole run and ended afterwards. The record
+is expected-native.json or expected-wine.json beside this script unless --expected names another.
+"""
+import argparse
+import hashlib
+import json
+import os
+import pathlib
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+FIXTURES = HERE / "fixtures"
+CASES = HERE / "cases.txt"
+# Folders every case starts with besides the fixture files (git keeps no empty folder).
+FOLDERS = ["out", "folder"]
+# Bytes shown as they are up to this size; larger ones are kept as a hash.
+SHOWN_LIMIT = 4096
+TIMEOUT = 60
+
+
+class Case:
+    def __init__(self, line_number, name, args, stdin=None, stdin_file=None, stdout_pipe=False, setup=()):
+        self.line_number = line_number
+        self.name = name
+        self.args = args
+        self.stdin = stdin  # a fixture piped in
+        self.stdin_file = stdin_file  # a fixture given as the standard input file itself
+        self.stdout_pipe = stdout_pipe
+        self.setup = list(setup)
+
+    def describe(self):
+        shown = []
+        if self.stdin:
+            shown.append("cat %s |" % self.stdin)
+        shown.append("ty-convert")
+        shown.extend(shlex.quote(a) for a in self.args)
+        if self.stdin_file:
+            shown.append("<%s" % self.stdin_file)
+        if self.stdout_pipe:
+            shown.append("| cat")
+        return " ".join(shown)
+
+
+def read_cases(path=CASES):
+    """Lines of `NAME [stdin=F] [stdin-file=F] [stdout=pipe] [mkdir=D] [copy=SRC:DST] :: ARGS`."""
+    cases, names = [], set()
+    for number, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        line = raw.strip()
+        if not line or line.startswith("#"):
+            continue
+        head, sep, tail = line.partition(" ::")
+        if not sep or tail[:1] not in ("", " "):
+            raise SystemExit("%s:%d: no ' :: ' between the case's name and its arguments" % (path, number))
+        words = head.split()
+        case = Case(number, words[0], shlex.split(tail))
+        for word in words[1:]:
+            key, _, value = word.partition("=")
+            if key == "stdin":
+                case.stdin = value
+            elif key == "stdin-file":
+                case.stdin_file = value
+            elif key == "stdout" and value == "pipe":
+                case.stdout_pipe = True
+            elif key in ("mkdir", "copy", "remove"):
+                case.setup.append((key, value))
+            else:
+                raise SystemExit("%s:%d: unknown setting %r" % (path, number, word))
+        if case.name in names:
+            raise SystemExit("%s:%d: a second case named %s" % (path, number, case.name))
+        names.add(case.name)
+        cases.append(case)
+    return cases
+
+
+def shown(data):
+    """Bytes as the record shows them: text when they are printable UTF-8, escaped when they are other
+    text (code page 1251, say), else their size and hash."""
+    if not data:
+        return ""
+    if len(data) <= SHOWN_LIMIT:
+        try:
+            text = data.decode("utf-8")
+            if all(c in "\r\n\t" or c.isprintable() for c in text):
+                return text
+        except UnicodeDecodeError:
+            pass
+        if b"\0" not in data:
+            return {"escaped": data.decode("latin-1").encode("unicode_escape").decode("ascii")}
+    return {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
+
+
+def snapshot(folder):
+    """Every file and folder under `folder`: relative name -> bytes (None for a folder)."""
+    found = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs:
+            full = pathlib.Path(root, name)
+            found[full.relative_to(folder).as_posix() + "/"] = None
+        for name in files:
+            full = pathlib.Path(root, name)
+            found[full.relative_to(folder).as_posix()] = full.read_bytes()
+    return found
+
+
+class Runner:
+    def __init__(self, tool, wine):
+        self.wine = wine
+        self.base = pathlib.Path(tempfile.mkdtemp(prefix="ty-matrix-"))
+        # A clean folder of its own: no TY.ini beside the tool is read.
+        bin_dir = self.base / "bin"
+        bin_dir.mkdir()
+        self.tool = bin_dir / pathlib.Path(tool).name
+        shutil.copy2(tool, self.tool)
+        self.case_dir = self.base / "case"
+        self.tmp_dir = self.base / "tmp"
+        self.config_dir = self.base / "config"
+        self.home_dir = self.base / "home"
+        for folder in (self.config_dir, self.home_dir):
+            folder.mkdir()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.home_dir),
+            "XDG_CONFIG_HOME": str(self.config_dir),
+            "TMPDIR": str(self.tmp_dir),
+            "LC_ALL": "C.UTF-8",
+        }
+        self.session = None
+        if wine:
+            for key, value in os.environ.items():
+                if key.startswith("TY_WINE") or key in ("TY_XVFB_PID",):
+                    self.env[key] = value
+            self.env.pop("LC_ALL")  # the wrapper sets the locale Wine runs in
+            if "TY_WINE_DISPLAY" not in self.env:
+                self.start_session()
+
+    def start_session(self):
+        script = pathlib.Path(self.wine).resolve().parent / "wine-session.sh"
+        started = subprocess.run(["bash", str(script), "start"], env=self.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True, text=True)
+        for word in started.stdout.split():
+            if "=" in word:
+                key, value = word.split("=", 1)
+                self.env[key] = value
+        self.session = script
+
+    def close(self):
+        if self.session:
+            subprocess.run(["bash", str(self.session), "stop"], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def prepare(self, case):
+        for folder in (self.case_dir, self.tmp_dir):
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir()
+        for fixture in FIXTURES.iterdir():
+            shutil.copyfile(fixture, self.case_dir / fixture.name)
+            os.chmod(self.case_dir / fixture.name, 0o644)
+        for folder in FOLDERS:
+            (self.case_dir / folder).mkdir()
+        for key, value in case.setup:
+            if key == "mkdir":
+                (self.case_dir / value).mkdir(parents=True)
+            elif key == "copy":
+                source, target = value.split(":", 1)
+                shutil.copyfile(self.case_dir / source, self.case_dir / target)
+            elif key == "remove":
+                path = self.case_dir / value
+                shutil.rmtree(path) if path.is_dir() else path.unlink()
+
+    def normalise(self, data):
+        """The run's folders as <dir> and <tmp>, in the forms the tool may write them."""
+        places = [(self.case_dir, b"<dir>"), (self.tmp_dir, b"<tmp>"), (self.base, b"<base>")]
+        for path, name in places:
+            posix = str(path).encode()
+            windows = ("Z:" + str(path).replace("/", "\\")).encode()
+            for form in (windows, windows.lower(), windows.upper(), posix):
+                data = data.replace(form, name)
+        return data
+
+    def run(self, case):
+        self.prepare(case)
+        before = snapshot(self.case_dir)
+        command = [str(self.tool)] + case.args
+        if self.wine:
+            command = ["bash", str(self.wine)] + command
+        out_path = self.base / "stdout"
+        err_path = self.base / "stderr"
+        stdin = subprocess.DEVNULL
+        data = None
+        if case.stdin_file:
+            stdin = open(self.case_dir / case.stdin_file, "rb")
+        elif case.stdin:
+            stdin = subprocess.PIPE
+            data = (self.case_dir / case.stdin).read_bytes()
+        os.umask(0o022)
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            try:
+                process = subprocess.Popen(command, cwd=self.case_dir, env=self.env, stdin=stdin,
+                                           stdout=subprocess.PIPE if case.stdout_pipe else out, stderr=err)
+                piped, _ = process.communicate(input=data, timeout=TIMEOUT)
+                status = process.returncode
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.communicate()
+                piped, status = b"", "timed out"
+            finally:
+                if case.stdin_file:
+                    stdin.close()
+        stdout = piped if case.stdout_pipe else out_path.read_bytes()
+        stderr = err_path.read_bytes()
+        after = snapshot(self.case_dir)
+        files = {}
+        for name in sorted(set(before) | set(after)):
+            if name not in after:
+                files[name] = "deleted"
+            elif name not in before or before[name] != after[name]:
+                content = after[name]
+                files[name] = "folder" if content is None else shown(self.normalise(content))
+        record = {
+            "args": case.args,
+            "status": status,
+            "stdout": shown(self.normalise(stdout)),
+            "stderr": shown(self.normalise(stderr)),
+            "files": files,
+        }
+        if case.stdin or case.stdin_file:
+            record["stdin"] = ("pipe:" if case.stdin else "file:") + (case.stdin or case.stdin_file)
+        if case.stdout_pipe:
+            record["stdout_to"] = "pipe"
+        if not self.wine:
+            # What a picture piped in left behind in $TMPDIR (Wine's temporary folder is its prefix's).
+            record["tmp_left"] = sorted(p.name for p in self.tmp_dir.iterdir())
+        return record
+
+
+def short(value, limit=300):
+    text = json.dumps(value, ensure_ascii=False)
+    return text if len(text) <= limit else text[:limit] + "... (%d characters)" % len(text)
+
+
+def differences(expected, got):
+    """The fields in which two records of one case differ, as lines to print."""
+    lines = []
+    for field in sorted(set(expected) | set(got)):
+        if field == "files":
+            want, have = expected.get(field, {}), got.get(field, {})
+            for name in sorted(set(want) | set(have)):
+                if want.get(name, "absent") != have.get(name, "absent"):
+                    lines.append("  file %s: expected %s\n  %s    got %s" % (
+                        name, short(want.get(name, "absent")), " " * len(name), short(have.get(name, "absent"))))
+        elif expected.get(field) != got.get(field):
+            lines.append("  %s: expected %s\n  %s    got %s" % (
+                field, short(expected.get(field)), " " * len(field), short(got.get(field))))
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("mode", choices=["record", "check"])
+    parser.add_argument("--tool", required=True, help="the ty-convert (or ty-convert.exe) to run")
+    parser.add_argument("--wine", help="the wrapper that runs a Windows program (scripts/wine-run.sh)")
+    parser.add_argument("--expected", help="the record to write or compare with")
+    parser.add_argument("--only", nargs="*", help="run only the cases of these names")
+    options = parser.parse_args()
+    expected_path = pathlib.Path(options.expected) if options.expected else \
+        HERE / ("expected-wine.json" if options.wine else "expected-native.json")
+
+    cases = read_cases()
+    if options.only:
+        unknown = set(options.only) - {c.name for c in cases}
+        if unknown:
+            raise SystemExit("no case named %s" % ", ".join(sorted(unknown)))
+        cases = [c for c in cases if c.name in options.only]
+    started = time.monotonic()
+    runner = Runner(options.tool, options.wine)
+    try:
+        results = {case.name: runner.run(case) for case in cases}
+    finally:
+        runner.close()
+    elapsed = time.monotonic() - started
+
+    if options.mode == "record":
+        if options.only:
+            raise SystemExit("a record is made of every case: leave out --only")
+        with open(expected_path, "w", encoding="utf-8", newline="\n") as f:
+            json.dump(results, f, ensure_ascii=False, indent=1, sort_keys=True)
+            f.write("\n")
+        print("recorded %d cases in %s (%.1f s)" % (len(results), expected_path.name, elapsed))
+        return 0
+
+    expected = json.loads(expected_path.read_text(encoding="utf-8"))
+    failed = 0
+    for case in cases:
+        want = expected.get(case.name)
+        if want is None:
+            print("%s (cases.txt:%d): not in %s: record it" % (case.name, case.line_number, expected_path.name))
+            failed += 1
+            continue
+        lines = differences(want, results[case.name])
+        if lines:
+            failed += 1
+            print("%s (cases.txt:%d): %s" % (case.name, case.line_number, case.describe()))
+            print("\n".join(lines))
+    if not options.only:
+        for name in sorted(set(expected) - set(results)):
+            print("%s: recorded but no longer in cases.txt" % name)
+            failed += 1
+    print("%d of %d cases as recorded in %s (%.1f s)" % (len(cases) - failed, len(cases), expected_path.name, elapsed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
