@@ -14,9 +14,13 @@ import argparse
 import hashlib
 import json
 import os
+import concurrent.futures
 import pathlib
+import queue
+import re
 import shlex
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -30,6 +34,7 @@ FOLDERS = ["out", "folder"]
 # Bytes shown as they are up to this size; larger ones are kept as a hash.
 SHOWN_LIMIT = 4096
 TIMEOUT = 60
+WINE_DEBUG_LINE = re.compile(rb"^[0-9a-f]{4}:(fixme|err|warn|trace):")
 
 
 class Case:
@@ -103,53 +108,83 @@ def shown(data):
     return {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
 
 
+def without_wine_noise(data):
+    """Standard error without the lines Wine itself writes there (its loader's "wine: ..." and its
+    debug channels' "0024:fixme:..."), which come and go with the state of the prefix; and those lines."""
+    kept, dropped = [], []
+    for line in data.splitlines(keepends=True):
+        wine = line.startswith(b"wine: ") or WINE_DEBUG_LINE.match(line)
+        (dropped if wine else kept).append(line)
+    return b"".join(kept), b"".join(dropped)
+
+
 def snapshot(folder):
-    """Every file and folder under `folder`: relative name -> bytes (None for a folder)."""
+    """Every file and folder under `folder`: relative name -> (bytes, permissions); bytes None for a
+    folder."""
     found = {}
     for root, dirs, files in os.walk(folder):
         for name in dirs:
             full = pathlib.Path(root, name)
-            found[full.relative_to(folder).as_posix() + "/"] = None
+            found[full.relative_to(folder).as_posix() + "/"] = (None, stat.S_IMODE(full.stat().st_mode))
         for name in files:
             full = pathlib.Path(root, name)
-            found[full.relative_to(folder).as_posix()] = full.read_bytes()
+            found[full.relative_to(folder).as_posix()] = (full.read_bytes(), stat.S_IMODE(full.stat().st_mode))
     return found
 
 
+class Slot:
+    """The folders of one run at a time: the case's folder, its $TMPDIR, its standard output and error."""
+
+    def __init__(self, base, number):
+        root = base / ("slot-%d" % number)
+        self.case_dir = root / "case"
+        self.tmp_dir = root / "tmp"
+        self.stdout = root / "stdout"
+        self.stderr = root / "stderr"
+        root.mkdir()
+
+
 class Runner:
-    def __init__(self, tool, wine):
-        self.wine = wine
+    def __init__(self, tool, wine, slots):
+        self.wine = os.path.abspath(wine) if wine else None
         self.base = pathlib.Path(tempfile.mkdtemp(prefix="ty-matrix-"))
         # A clean folder of its own: no TY.ini beside the tool is read.
         bin_dir = self.base / "bin"
         bin_dir.mkdir()
         self.tool = bin_dir / pathlib.Path(tool).name
         shutil.copy2(tool, self.tool)
-        self.case_dir = self.base / "case"
-        self.tmp_dir = self.base / "tmp"
-        self.config_dir = self.base / "config"
-        self.home_dir = self.base / "home"
-        for folder in (self.config_dir, self.home_dir):
+        config_dir = self.base / "config"
+        home_dir = self.base / "home"
+        for folder in (config_dir, home_dir):
             folder.mkdir()
+        self.free = queue.Queue()
+        for number in range(slots):
+            self.free.put(Slot(self.base, number))
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": str(self.home_dir),
-            "XDG_CONFIG_HOME": str(self.config_dir),
-            "TMPDIR": str(self.tmp_dir),
+            "HOME": str(home_dir),
+            "XDG_CONFIG_HOME": str(config_dir),
             "LC_ALL": "C.UTF-8",
         }
         self.session = None
         if wine:
             for key, value in os.environ.items():
-                if key.startswith("TY_WINE") or key in ("TY_XVFB_PID",):
+                if key.startswith("TY_WINE") or key == "TY_XVFB_PID":
                     self.env[key] = value
             self.env.pop("LC_ALL")  # the wrapper sets the locale Wine runs in
+            # ty-convert.exe reads no TY.ini from the user's folders, and Wine given another $HOME
+            # takes half a second a start to look its folders over.
+            if "HOME" in os.environ:
+                self.env["HOME"] = os.environ["HOME"]
             if "TY_WINE_DISPLAY" not in self.env:
-                self.start_session()
+                self.start_session(pathlib.Path(tool).parent / "ty_wine_keepalive.exe")
 
-    def start_session(self):
-        script = pathlib.Path(self.wine).resolve().parent / "wine-session.sh"
-        started = subprocess.run(["bash", str(script), "start"], env=self.env, stdin=subprocess.DEVNULL,
+    def start_session(self, keepalive):
+        """A Wine session for the whole run, held up by the test programs' keepalive when it is built
+        (each start of a program then takes a fraction of a second)."""
+        script = pathlib.Path(self.wine).parent / "wine-session.sh"
+        command = ["bash", str(script), "start"] + ([str(keepalive)] if keepalive.exists() else [])
+        started = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True, text=True)
         for word in started.stdout.split():
             if "=" in word:
@@ -163,28 +198,29 @@ class Runner:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.base, ignore_errors=True)
 
-    def prepare(self, case):
-        for folder in (self.case_dir, self.tmp_dir):
+    @staticmethod
+    def prepare(case, slot):
+        for folder in (slot.case_dir, slot.tmp_dir):
             shutil.rmtree(folder, ignore_errors=True)
             folder.mkdir()
         for fixture in FIXTURES.iterdir():
-            shutil.copyfile(fixture, self.case_dir / fixture.name)
-            os.chmod(self.case_dir / fixture.name, 0o644)
+            shutil.copyfile(fixture, slot.case_dir / fixture.name)
+            os.chmod(slot.case_dir / fixture.name, 0o644)
         for folder in FOLDERS:
-            (self.case_dir / folder).mkdir()
+            (slot.case_dir / folder).mkdir()
         for key, value in case.setup:
             if key == "mkdir":
-                (self.case_dir / value).mkdir(parents=True)
+                (slot.case_dir / value).mkdir(parents=True)
             elif key == "copy":
                 source, target = value.split(":", 1)
-                shutil.copyfile(self.case_dir / source, self.case_dir / target)
+                shutil.copyfile(slot.case_dir / source, slot.case_dir / target)
             elif key == "remove":
-                path = self.case_dir / value
+                path = slot.case_dir / value
                 shutil.rmtree(path) if path.is_dir() else path.unlink()
 
-    def normalise(self, data):
+    def normalise(self, data, slot):
         """The run's folders as <dir> and <tmp>, in the forms the tool may write them."""
-        places = [(self.case_dir, b"<dir>"), (self.tmp_dir, b"<tmp>"), (self.base, b"<base>")]
+        places = [(slot.case_dir, b"<dir>"), (slot.tmp_dir, b"<tmp>"), (self.base, b"<base>")]
         for path, name in places:
             posix = str(path).encode()
             windows = ("Z:" + str(path).replace("/", "\\")).encode()
@@ -193,24 +229,31 @@ class Runner:
         return data
 
     def run(self, case):
-        self.prepare(case)
-        before = snapshot(self.case_dir)
+        slot = self.free.get()
+        try:
+            return self.run_in(case, slot)
+        finally:
+            self.free.put(slot)
+
+    def run_in(self, case, slot):
+        self.prepare(case, slot)
+        before = snapshot(slot.case_dir)
         command = [str(self.tool)] + case.args
         if self.wine:
             command = ["bash", str(self.wine)] + command
-        out_path = self.base / "stdout"
-        err_path = self.base / "stderr"
+        # Wine's own files go into $TMPDIR, and a new one costs it half a second a start; ty-convert.exe
+        # keeps a piped picture in Windows' temporary folder, which is the prefix's.
+        env = self.env if self.wine else dict(self.env, TMPDIR=str(slot.tmp_dir))
         stdin = subprocess.DEVNULL
         data = None
         if case.stdin_file:
-            stdin = open(self.case_dir / case.stdin_file, "rb")
+            stdin = open(slot.case_dir / case.stdin_file, "rb")
         elif case.stdin:
             stdin = subprocess.PIPE
-            data = (self.case_dir / case.stdin).read_bytes()
-        os.umask(0o022)
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            data = (slot.case_dir / case.stdin).read_bytes()
+        with open(slot.stdout, "wb") as out, open(slot.stderr, "wb") as err:
             try:
-                process = subprocess.Popen(command, cwd=self.case_dir, env=self.env, stdin=stdin,
+                process = subprocess.Popen(command, cwd=slot.case_dir, env=env, stdin=stdin,
                                            stdout=subprocess.PIPE if case.stdout_pipe else out, stderr=err)
                 piped, _ = process.communicate(input=data, timeout=TIMEOUT)
                 status = process.returncode
@@ -221,21 +264,26 @@ class Runner:
             finally:
                 if case.stdin_file:
                     stdin.close()
-        stdout = piped if case.stdout_pipe else out_path.read_bytes()
-        stderr = err_path.read_bytes()
-        after = snapshot(self.case_dir)
+        stdout = piped if case.stdout_pipe else slot.stdout.read_bytes()
+        stderr = slot.stderr.read_bytes()
+        wine_said = b""
+        if self.wine:
+            stderr, wine_said = without_wine_noise(stderr)
+        after = snapshot(slot.case_dir)
         files = {}
         for name in sorted(set(before) | set(after)):
             if name not in after:
                 files[name] = "deleted"
             elif name not in before or before[name] != after[name]:
-                content = after[name]
-                files[name] = "folder" if content is None else shown(self.normalise(content))
+                content, mode = after[name]
+                files[name] = "folder" if content is None else shown(self.normalise(content, slot))
+                if mode != (0o755 if content is None else 0o644):
+                    files[name] = {"mode": "%04o" % mode, "content": files[name]}
         record = {
             "args": case.args,
             "status": status,
-            "stdout": shown(self.normalise(stdout)),
-            "stderr": shown(self.normalise(stderr)),
+            "stdout": shown(self.normalise(stdout, slot)),
+            "stderr": shown(self.normalise(stderr, slot)),
             "files": files,
         }
         if case.stdin or case.stdin_file:
@@ -244,8 +292,8 @@ class Runner:
             record["stdout_to"] = "pipe"
         if not self.wine:
             # What a picture piped in left behind in $TMPDIR (Wine's temporary folder is its prefix's).
-            record["tmp_left"] = sorted(p.name for p in self.tmp_dir.iterdir())
-        return record
+            record["tmp_left"] = sorted(p.name for p in slot.tmp_dir.iterdir())
+        return record, wine_said.decode("utf-8", "replace")
 
 
 def short(value, limit=300):
@@ -276,10 +324,13 @@ def main():
     parser.add_argument("--wine", help="the wrapper that runs a Windows program (scripts/wine-run.sh)")
     parser.add_argument("--expected", help="the record to write or compare with")
     parser.add_argument("--only", nargs="*", help="run only the cases of these names")
+    parser.add_argument("--jobs", type=int, default=4, help="cases run at the same time (default 4)")
     options = parser.parse_args()
     expected_path = pathlib.Path(options.expected) if options.expected else \
         HERE / ("expected-wine.json" if options.wine else "expected-native.json")
 
+    if options.mode == "check" and not expected_path.exists():
+        raise SystemExit("%s: no record to check against: make it with `record`" % expected_path)
     cases = read_cases()
     if options.only:
         unknown = set(options.only) - {c.name for c in cases}
@@ -287,9 +338,21 @@ def main():
             raise SystemExit("no case named %s" % ", ".join(sorted(unknown)))
         cases = [c for c in cases if c.name in options.only]
     started = time.monotonic()
-    runner = Runner(options.tool, options.wine)
+    os.umask(0o022)  # the permissions of the files the tool makes are part of the record
+    runner = Runner(options.tool, options.wine, options.jobs)
     try:
-        results = {case.name: runner.run(case) for case in cases}
+        with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+            done = list(pool.map(runner.run, cases))
+        results = {case.name: record for case, (record, _) in zip(cases, done)}
+        wine_said = {case.name: said for case, (_, said) in zip(cases, done) if said}
+        if options.mode == "check":
+            expected = json.loads(expected_path.read_text(encoding="utf-8"))
+            # Wine failing to start a program now and then under load is no fault of the tool: a case
+            # that differs while Wine spoke is run once more.
+            for case in cases:
+                if case.name in wine_said and results[case.name] != expected.get(case.name):
+                    print("%s: run again, Wine said: %s" % (case.name, wine_said[case.name].strip()))
+                    results[case.name], wine_said[case.name] = runner.run(case)
     finally:
         runner.close()
     elapsed = time.monotonic() - started
@@ -297,13 +360,14 @@ def main():
     if options.mode == "record":
         if options.only:
             raise SystemExit("a record is made of every case: leave out --only")
+        for name, said in wine_said.items():
+            print("%s: Wine said (not recorded): %s" % (name, said.strip()))
         with open(expected_path, "w", encoding="utf-8", newline="\n") as f:
             json.dump(results, f, ensure_ascii=False, indent=1, sort_keys=True)
             f.write("\n")
         print("recorded %d cases in %s (%.1f s)" % (len(results), expected_path.name, elapsed))
         return 0
 
-    expected = json.loads(expected_path.read_text(encoding="utf-8"))
     failed = 0
     for case in cases:
         want = expected.get(case.name)
@@ -316,6 +380,8 @@ def main():
             failed += 1
             print("%s (cases.txt:%d): %s" % (case.name, case.line_number, case.describe()))
             print("\n".join(lines))
+            if case.name in wine_said:
+                print("  Wine said: %s" % short(wine_said[case.name]))
     if not options.only:
         for name in sorted(set(expected) - set(results)):
             print("%s: recorded but no longer in cases.txt" % name)
