@@ -3,18 +3,18 @@
 what came out of it (exit status, standard output, standard error, the files made, changed or
 deleted) kept as a record to compare later builds with.
 
-  matrix.py record --tool PATH [--wine WRAPPER] [--expected FILE]
-  matrix.py check  --tool PATH [--wine WRAPPER] [--expected FILE] [--only NAME...]
+  matrix.py record --tool PATH [--wine WRAPPER] [--expected FILE] [--jobs N]
+  matrix.py check  --tool PATH [--wine WRAPPER] [--expected FILE] [--jobs N] [--only NAME...]
 
 With --wine, PATH is ty-convert.exe and each run goes through WRAPPER (scripts/wine-run.sh); outside a
 Wine session (TY_WINE_DISPLAY unset) one is started for the whole run and ended afterwards. The record
 is expected-native.json or expected-wine.json beside this script unless --expected names another.
 """
 import argparse
+import concurrent.futures
 import hashlib
 import json
 import os
-import concurrent.futures
 import pathlib
 import queue
 import re
@@ -331,6 +331,8 @@ def main():
 
     if options.mode == "check" and not expected_path.exists():
         raise SystemExit("%s: no record to check against: make it with `record`" % expected_path)
+    if options.mode == "record" and options.only:
+        raise SystemExit("a record is made of every case: leave out --only")
     cases = read_cases()
     if options.only:
         unknown = set(options.only) - {c.name for c in cases}
@@ -358,8 +360,6 @@ def main():
     elapsed = time.monotonic() - started
 
     if options.mode == "record":
-        if options.only:
-            raise SystemExit("a record is made of every case: leave out --only")
         for name, said in wine_said.items():
             print("%s: Wine said (not recorded): %s" % (name, said.strip()))
         with open(expected_path, "w", encoding="utf-8", newline="\n") as f:
@@ -382,12 +382,11 @@ def main():
             print("\n".join(lines))
             if case.name in wine_said:
                 print("  Wine said: %s" % short(wine_said[case.name]))
-    if not options.only:
-        for name in sorted(set(expected) - set(results)):
-            print("%s: recorded but no longer in cases.txt" % name)
-            failed += 1
+    gone = sorted(set(expected) - {case.name for case in read_cases()})
+    for name in gone:
+        print("%s: recorded but no longer in cases.txt: record again" % name)
     print("%d of %d cases as recorded in %s (%.1f s)" % (len(cases) - failed, len(cases), expected_path.name, elapsed))
-    return 1 if failed else 0
+    return 1 if failed or gone else 0
 
 
 if __name__ == "__main__":
