@@ -84,11 +84,8 @@ class ResolvedRows final : public ScanRows {
 
  private:
   void Note(int32_t x, int32_t y, uint32_t index) {
-    ++unmatched_->count;
-    if (unmatched_->listed.size() >= unmatched_->listLimit) return;
-    const ResolvedColor& resolved = palette_.At(index);
-    unmatched_->listed.push_back(
-        UnmatchedPixel{x, y, palette_.ColorAt(index), resolved.nearest, resolved.distance});
+    unmatched_->Note(x, y, palette_.ColorAt(index),
+                     [&]() -> const ResolvedColor& { return palette_.At(index); });
   }
 
   static constexpr int32_t kBlock = 8;
@@ -108,21 +105,32 @@ Conversion::Conversion(const ConversionSettings& settings, const ColorMatchRule&
 bool Conversion::Misconfigured() const { return CompressionMisconfigured(settings_.compression); }
 
 PictureError Conversion::Prepare(PictureSource& source) {
-  const Compression& compression = settings_.compression;
-  if (source.InBands()) {
-    bands_ = &source;
-    size_ = ty::WorkingSize(compression, source.Width(), source.Height());
-    return PictureError::kNone;
-  }
+  if (!source.InBands()) return ReadWorking(source);
+  bands_ = &source;
+  size_ = ty::WorkingSize(settings_.compression, source.Width(), source.Height());
+  return PictureError::kNone;
+}
+
+PictureError Conversion::PrepareWhole(PictureSource& source) { return ReadWorking(source); }
+
+// The working picture made whole: the picture in memory itself, or decoded, shrunk as the settings say.
+PictureError Conversion::ReadWorking(PictureSource& source) {
+  bands_ = nullptr;
   const Image* whole = source.InMemory();
   if (whole == nullptr) {
     const PictureError error = source.ReadWhole(decoded_);
     if (error != PictureError::kNone) return error;
     whole = &decoded_;
   }
-  working_ = &WorkingPicture(*whole, compression, reduced_);
+  working_ = &WorkingPicture(*whole, settings_.compression, reduced_);
   size_ = PictureSize{working_->width, working_->height};
   return PictureError::kNone;
+}
+
+std::vector<uint32_t> Conversion::TakeWorkingPixels() {
+  if (working_ == &decoded_) return std::move(decoded_.pixels);
+  if (working_ == &reduced_) return std::move(reduced_.pixels);
+  return working_->pixels;
 }
 
 ScanOutcome Conversion::Scan(ScanListener& listener, std::string& text, uint32_t pointsPerCall) {
@@ -150,10 +158,14 @@ class WhileSourceReads final : public TextSink {
 
 }  // namespace
 
-bool Conversion::SaveTo(TextSink& sink) {
+SinkOutcome Conversion::SaveTo(TextSink& sink) {
   RunToEnd listener;
   WhileSourceReads text(sink, bands_);
-  return Scan(listener, text, kQuietPoints) == ScanOutcome::kFinished && text.Take(kSavedTextEnd);
+  const bool taken = Scan(listener, text, kQuietPoints) == ScanOutcome::kFinished && text.Take(kSavedTextEnd);
+  SinkOutcome outcome;
+  outcome.source = SourceError();
+  outcome.refused = !taken && outcome.source == PictureError::kNone;
+  return outcome;
 }
 
 template <typename Text>

@@ -42,6 +42,26 @@ struct UnmatchedPixels {
   size_t listLimit = SIZE_MAX;
   uint64_t count = 0;
   std::vector<UnmatchedPixel> listed;
+
+  // Counts the pixel at x, y of `color`, and lists it while the list has room, with its nearest
+  // entry: `resolve()` gives its ResolvedColor, asked only for a pixel that is listed.
+  template <typename Resolve>
+  void Note(int32_t x, int32_t y, uint32_t color, const Resolve& resolve) {
+    ++count;
+    if (listed.size() >= listLimit) return;
+    const ResolvedColor& resolved = resolve();
+    listed.push_back(UnmatchedPixel{x, y, color, resolved.nearest, resolved.distance});
+  }
+};
+
+// What became of a picture converted into a sink: the source may have found its file damaged part-way
+// (after the sink had part of it), or the sink may have refused a chunk (a full disk: nothing more was
+// converted).
+struct SinkOutcome {
+  PictureError source = PictureError::kNone;
+  bool refused = false;
+
+  bool Whole() const { return source == PictureError::kNone && !refused; }
 };
 
 class Conversion {
@@ -58,9 +78,21 @@ class Conversion {
 
   // Reads the source as far as the scan needs it, once: a source that can be decoded in bands is left
   // to the scan, which shrinks its rows as they come (core/working_rows.h); otherwise the whole picture
-  // is read (in place when it is in memory) and shrunk as the settings say. The source's refusal, or kNone. The source
-  // must stay until the scan has returned.
+  // is read (in place when it is in memory) and shrunk as the settings say. The source's refusal, or kNone.
+  // The source must stay until the scan has returned.
   PictureError Prepare(PictureSource& source);
+
+  // Prepare with the picture read whole even from a source that could be decoded in bands: for a
+  // front end that keeps the working picture's own pixels.
+  PictureError PrepareWhole(PictureSource& source);
+
+  // What Prepare left for the scan: the source, decoded in bands as the rows are read, or (when that
+  // is null) the working picture.
+  PictureSource* Bands() const { return bands_; }
+  const Image& Working() const { return *working_; }
+  // The working picture's pixels, taken from it where the conversion made the picture itself (the
+  // working picture is then no more).
+  std::vector<uint32_t> TakeWorkingPixels();
 
   // The size of the picture the scan reads (after Prepare): its rows are the progress bar's steps.
   PictureSize WorkingSize() const { return size_; }
@@ -74,10 +106,9 @@ class Conversion {
   ScanOutcome Scan(ScanListener& listener, TextSink& sink, uint32_t pointsPerCall);
 
   // The bytes of the saved text file (core/text_output.h) into the sink, with nobody to stop the scan
-  // and no messages to process: false when the sink refused a chunk.
-  // The scan stops early, and the sink takes no more, once the source has found its file damaged
-  // part-way (SourceError()).
-  bool SaveTo(TextSink& sink);
+  // and no messages to process. The scan stops early, and the sink takes no more, once the source has
+  // found its file damaged part-way or the sink has refused a chunk.
+  SinkOutcome SaveTo(TextSink& sink);
 
   // Why the source could not give the rows the scan read (PictureSource::DecodeError), or kNone.
   PictureError SourceError() const { return bands_ != nullptr ? bands_->DecodeError() : PictureError::kNone; }
@@ -90,6 +121,7 @@ class Conversion {
  private:
   template <typename Text>
   ScanOutcome ScanInto(ScanListener& listener, Text& text, uint32_t pointsPerCall);
+  PictureError ReadWorking(PictureSource& source);
 
   const ConversionSettings& settings_;
   const ColorMatchRule rule_;

@@ -137,10 +137,7 @@ class EntryMapper {
   }
 
   void Note(int32_t x, int32_t y, uint32_t color) {
-    ++unmatched_->count;
-    if (unmatched_->listed.size() >= unmatched_->listLimit) return;
-    const ResolvedColor& resolved = palette_.Resolve(color);
-    unmatched_->listed.push_back(UnmatchedPixel{x, y, color, resolved.nearest, resolved.distance});
+    unmatched_->Note(x, y, color, [&]() -> const ResolvedColor& { return palette_.Resolve(color); });
   }
 
   // Places in the tables of pixel values met: with 256 of them, two colours of a palette of a dozen
@@ -158,21 +155,6 @@ class EntryMapper {
   WordRecent wordRecents_[size_t{1} << kRecentBits];
   uint64_t counts_[kLots][kPaletteSize + 1] = {};
 };
-
-// The working picture made whole, as the conversion makes it when it cannot read in bands: the
-// picture in memory itself, or decoded (into `decoded`), shrunk as the settings say (into
-// `reduced`).
-PictureError ReadWorkingPicture(const Compression& compression, PictureSource& source, Image& decoded,
-                                Image& reduced, const Image*& working) {
-  const Image* whole = source.InMemory();
-  if (whole == nullptr) {
-    const PictureError error = source.ReadWhole(decoded);
-    if (error != PictureError::kNone) return error;
-    whole = &decoded;
-  }
-  working = &WorkingPicture(*whole, compression, reduced);
-  return PictureError::kNone;
-}
 
 // The rows of entries into the grid's own.
 class IntoGrid final : public EntryRowSink {
@@ -198,19 +180,14 @@ PictureError Map(const ConversionSettings& settings, const ColorMatchRule& rule,
   grid = EntryGrid();
   EntryMapper mapper(settings, rule, unmatched);
   // The colours kept are the source's own rows decoded whole, which shrinking does not give.
-  const bool inBands = source.InBands() && (colors == nullptr || !settings.compression.shrink);
-  Image decoded, reduced;
-  const Image* working = nullptr;
-  if (inBands) {
-    const PictureSize size = WorkingSize(settings.compression, source.Width(), source.Height());
-    grid.width = size.width;
-    grid.height = size.height;
-  } else {
-    const PictureError error = ReadWorkingPicture(settings.compression, source, decoded, reduced, working);
-    if (error != PictureError::kNone) return error;
-    grid.width = working->width;
-    grid.height = working->height;
-  }
+  Conversion conversion(settings, rule);
+  const PictureError prepared = colors != nullptr && settings.compression.shrink
+                                    ? conversion.PrepareWhole(source)
+                                    : conversion.Prepare(source);
+  if (prepared != PictureError::kNone) return prepared;
+  const bool inBands = conversion.Bands() != nullptr;
+  grid.width = conversion.WorkingSize().width;
+  grid.height = conversion.WorkingSize().height;
   const size_t width = static_cast<size_t>(std::max<int32_t>(grid.width, 0));
   const size_t height = static_cast<size_t>(std::max<int32_t>(grid.height, 0));
   sink.Start(grid.width, grid.height);
@@ -235,16 +212,12 @@ PictureError Map(const ConversionSettings& settings, const ColorMatchRule& rule,
       if (!colors->empty()) source.Decode(0, grid.height, colors->data());
       pixels = colors->data();
     } else {
-      pixels = working->pixels.data();
+      pixels = conversion.Working().pixels.data();
     }
     for (int32_t y = 0; y < grid.height && !sink.Stopped(); ++y)
       mapOneRow(pixels + static_cast<size_t>(y) * width, y);
     if (colors != nullptr) {
-      if (!inBands) {
-        *colors = working == &decoded   ? std::move(decoded.pixels)
-                  : working == &reduced ? std::move(reduced.pixels)
-                                        : working->pixels;
-      }
+      if (!inBands) *colors = conversion.TakeWorkingPixels();
       for (uint32_t& color : *colors) color &= kColorMask;
     }
   }

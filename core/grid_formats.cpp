@@ -373,11 +373,15 @@ PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchR
   return MakeGrid(settings, rule, source, format, bytes, nullptr, unmatched, taken);
 }
 
-PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchRule& rule,
-                           PictureSource& source, GridFormat format, TextSink& sink,
-                           UnmatchedPixels* unmatched, bool& taken) {
+SinkOutcome ConvertToGrid(const ConversionSettings& settings, const ColorMatchRule& rule,
+                          PictureSource& source, GridFormat format, TextSink& sink,
+                          UnmatchedPixels* unmatched) {
   std::string chunk;
-  return MakeGrid(settings, rule, source, format, chunk, &sink, unmatched, taken);
+  bool taken = true;
+  SinkOutcome outcome;
+  outcome.source = MakeGrid(settings, rule, source, format, chunk, &sink, unmatched, taken);
+  outcome.refused = !taken && outcome.source == PictureError::kNone;
+  return outcome;
 }
 
 }  // namespace ty

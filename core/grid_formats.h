@@ -48,11 +48,10 @@ PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchR
                            UnmatchedPixels* unmatched);
 
 // The same file handed to `sink` about a megabyte at a time (each chunk whole rows, or the file's
-// beginning or end), never held whole; `taken` is false when the sink refused a chunk (no more rows
-// were then matched). A source found damaged part-way gives its error, and the sink has had part of
-// the file.
-PictureError ConvertToGrid(const ConversionSettings& settings, const ColorMatchRule& rule,
-                           PictureSource& source, GridFormat format, TextSink& sink, UnmatchedPixels* unmatched,
-                           bool& taken);
+// beginning or end), never held whole. A sink that refuses a chunk ends the matching there; a source
+// found damaged part-way gives its error, and the sink has had part of the file.
+SinkOutcome ConvertToGrid(const ConversionSettings& settings, const ColorMatchRule& rule,
+                          PictureSource& source, GridFormat format, TextSink& sink,
+                          UnmatchedPixels* unmatched);
 
 }  // namespace ty

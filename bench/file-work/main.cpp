@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
       const size_t rows = static_cast<size_t>(header.Height());
       text.assign(static_cast<size_t>(header.Width()) * rows + 2 * rows, static_cast<char>(file.data()[file.size() / 2]));
       file.Close();
-      if (!ty::tool::WriteFileReplacing(folder / pictures[i].stem().concat(".txt"), text, reason)) {
+      ty::tool::OutputFile out;
+      if (!out.Open(folder / pictures[i].stem().concat(".txt"), reason) || !out.Write(text, reason) ||
+          !out.Commit(reason)) {
         std::fprintf(stderr, "%s: %s\n", pictures[i].string().c_str(), reason.c_str());
         failed = true;
       }

@@ -256,10 +256,9 @@ TEST(GridFormats, HandedOverInChunksOfWholeRows) {
               PictureError::kNone);
     ASSERT_GT(whole.size(), size_t{4} << 20);
     Chunks chunks;
-    bool taken = false;
-    ASSERT_EQ(ConvertToGrid(settings, ColorMatchRule(), chunkedSource, format, chunks, nullptr, taken),
-              PictureError::kNone);
-    EXPECT_TRUE(taken);
+    const SinkOutcome all = ConvertToGrid(settings, ColorMatchRule(), chunkedSource, format, chunks, nullptr);
+    EXPECT_EQ(all.source, PictureError::kNone);
+    EXPECT_FALSE(all.refused);
     std::string joined;
     for (size_t i = 0; i < chunks.taken.size(); ++i) {
       const std::string& chunk = chunks.taken[i];
@@ -276,10 +275,9 @@ TEST(GridFormats, HandedOverInChunksOfWholeRows) {
     ASSERT_EQ(refusedSource.Open(file.data(), file.size()), PictureError::kNone);
     Counted counted(refusedSource);
     Chunks refusing(1);
-    taken = true;
-    ASSERT_EQ(ConvertToGrid(settings, ColorMatchRule(), counted, format, refusing, nullptr, taken),
-              PictureError::kNone);
-    EXPECT_FALSE(taken);
+    const SinkOutcome refused = ConvertToGrid(settings, ColorMatchRule(), counted, format, refusing, nullptr);
+    EXPECT_EQ(refused.source, PictureError::kNone);
+    EXPECT_TRUE(refused.refused);
     EXPECT_EQ(refusing.taken.size(), 1u);
     EXPECT_LT(counted.rows, picture.height);
   }

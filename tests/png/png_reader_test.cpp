@@ -130,7 +130,11 @@ TEST(PngReader, SamplesBecomeTheColoursTheFileStores) {
       {"grey 16 bits", 16, 0, 2, {0x80, 0xFF, 0x01, 0x7F}, {0x808080, 0x010101}},
       {"grey+alpha 16 bits", 16, 4, 1, {0xC3, 0xF0, 0x00, 0x00}, {0xC3C3C3}},
       {"RGB 16 bits", 16, 2, 1, {0x12, 0xFF, 0x34, 0x80, 0x56, 0x00}, {Rgb(0x12, 0x34, 0x56)}},
-      {"RGBA 8 bits", 8, 6, 3, {1, 2, 3, 0, 200, 100, 50, 128, 9, 8, 7, 255},
+      {"RGBA 8 bits",
+       8,
+       6,
+       3,
+       {1, 2, 3, 0, 200, 100, 50, 128, 9, 8, 7, 255},
        {Rgb(1, 2, 3), Rgb(200, 100, 50), Rgb(9, 8, 7)}},
       {"RGBA 16 bits", 16, 6, 1, {0xAB, 0xCD, 0x01, 0x02, 0xFE, 0xFF, 0x00, 0x00}, {Rgb(0xAB, 0x01, 0xFE)}},
   };
@@ -578,8 +582,10 @@ TEST(PngSource, AFileDamagedPartWayFailsTheConversion) {
       continue;
     }
     ASSERT_EQ(prepared, PictureError::kNone);
-    EXPECT_EQ(conversion.SaveTo(sink), read.ok());
-    EXPECT_EQ(PictureErrorName(conversion.SourceError()), PictureErrorName(read.error));
+    const SinkOutcome outcome = conversion.SaveTo(sink);
+    EXPECT_EQ(outcome.Whole(), read.ok());
+    EXPECT_FALSE(outcome.refused);
+    EXPECT_EQ(PictureErrorName(outcome.source), PictureErrorName(read.error));
     if (!read.ok()) {
       EXPECT_LT(sink.bytes, size_t{1} << 20) << "the scan went on past the damage";
     }

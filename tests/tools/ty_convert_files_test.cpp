@@ -44,10 +44,11 @@ Outcome Finished(int raw, const fs::path& errFile) {
   return o;
 }
 
-// Starts ty-convert with the arguments, its standard error into errFile; its process id. With a
-// fileSizeLimit, a write past that many bytes of a file fails ("File too large").
+// Starts ty-convert with the arguments, its standard error into errFile, its standard output into
+// `out`; its process id. With a fileSizeLimit, a write past that many bytes of a file fails ("File too
+// large").
 pid_t Start(const std::vector<std::string>& args, const fs::path& errFile,
-            rlim_t fileSizeLimit = RLIM_INFINITY) {
+            rlim_t fileSizeLimit = RLIM_INFINITY, const char* out = "/dev/null") {
   const pid_t child = fork();
   if (child == 0) {
     if (fileSizeLimit != RLIM_INFINITY) {
@@ -57,8 +58,8 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& errFile,
     }
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
-    const int null = open("/dev/null", O_WRONLY);  // only read from, never written by the tests
-    dup2(null, 1);
+    const int output = open(out, O_WRONLY);  // only read from, never written by the tests
+    dup2(output, 1);
     std::vector<char*> argv{const_cast<char*>(TY_CONVERT_EXE)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -103,9 +104,10 @@ class TyConvertFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Outcome Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY) {
+  Outcome Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+              const char* out = "/dev/null") {
     const fs::path errFile = dir_ / "stderr";
-    const pid_t child = Start(args, errFile, fileSizeLimit);
+    const pid_t child = Start(args, errFile, fileSizeLimit, out);
     int raw = 0;
     waitpid(child, &raw, 0);
     return Finished(raw, errFile);
@@ -154,6 +156,27 @@ TEST_F(TyConvertFiles, DeviceNodesAreWrittenInPlace) {
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device node was replaced";
     EXPECT_EQ(info.st_rdev, makedev(1, c.minor));
     EXPECT_TRUE(TemporaryFiles(dir_).empty());
+  }
+}
+
+// Standard output that takes nothing (the full device): every mode that writes its result there says
+// so and fails, however small the result (most of them are written whole, at the end).
+TEST_F(TyConvertFiles, StandardOutputThatTakesNothingIsNamedInEveryMode) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string picture = picture_.string();
+  const std::vector<std::vector<std::string>> modes = {
+      {picture},
+      {"--format", "csv", picture},
+      {"--format", "json", "--strict", picture},
+      {"--chart", "-o", "-", picture},
+      {"--export-palette", "gpl"},
+      {"--make-settings", picture},
+  };
+  for (const std::vector<std::string>& args : modes) {
+    SCOPED_TRACE(args.front());
+    const Outcome o = Run(args, RLIM_INFINITY, "/dev/full");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "ty-convert: cannot write to standard output\n");
   }
 }
 

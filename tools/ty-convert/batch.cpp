@@ -12,39 +12,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/ini_text.h"
-#include "core/settings_file.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/interrupts.h"
 #include "tools/ty-convert/messages.h"
 #include "tools/ty-convert/picture_job.h"
 #include "tools/ty-convert/reports_in_order.h"
+#include "tools/ty-convert/settings_lookup.h"
 #include "tools/ty-convert/unmatched.h"
 
 namespace fs = std::filesystem;
 
 namespace ty::tool {
-
-bool LoadSettings(const Options& options, ConversionSettings& settings) {
-  settings = DefaultSettings();
-  const fs::path path = options.settings ? *options.settings : DefaultSettingsFile();
-  if (!options.settings) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return true;  // no TY.ini: the defaults
-  }
-  FileBytes bytes;
-  std::string reason;
-  if (!bytes.Open(path, reason)) {
-    Error(DisplayName(path) + ": cannot read the settings: " + reason);
-    return false;
-  }
-  IniText document =
-      IniText::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  IniTextProfile profile(document);
-  AppOptions ignored;
-  ReadSettings(profile, ignored, settings);
-  return true;
-}
 
 namespace {
 
@@ -114,10 +92,7 @@ std::vector<std::vector<size_t>> UnitsOfWork(const Batch& batch) {
 bool WriteUnmatched(const fs::path& path, const std::vector<std::string>& rowsOfPictures) {
   std::string bytes = kUnmatchedHeader;
   for (const std::string& rows : rowsOfPictures) bytes += rows;
-  std::string reason;
-  if (WriteFileReplacing(path, bytes, reason)) return true;
-  Error(DisplayName(path) + ": cannot write: " + reason);
-  return false;
+  return WriteResult(path, bytes);
 }
 
 // Converts the pictures with up to `jobs` at the same time: each worker takes the next unit of
@@ -172,17 +147,6 @@ unsigned DefaultJobs() { return std::max(1u, std::thread::hardware_concurrency()
 
 }  // namespace
 
-fs::path TargetOf(const Batch& batch, const fs::path& picture) {
-  const Options& options = batch.options;
-  const fs::path extension(GridFormatExtension(options.format));
-  if (options.output) {
-    return batch.outputIsFolder ? *options.output / picture.stem().concat(extension.native())
-                                : *options.output;
-  }
-  if (options.pictures.size() > 1) return fs::path(picture).replace_extension(extension);
-  return fs::path();
-}
-
 int ConvertPictures(const Options& options) {
   ConversionSettings settings;
   if (!LoadSettings(options, settings)) return 1;
@@ -200,12 +164,7 @@ int ConvertPictures(const Options& options) {
   }
   const Batch batch{options, settings, outputIsFolder};
   if (const std::optional<std::string> shared = SharedTarget(batch)) return UsageError(*shared);
-  if (!options.listColors && CompressionMisconfigured(settings.compression)) {
-    Error(
-        "the settings switch shrinking on without a direction (neither horizontal nor vertical): "
-        "nothing converted");
-    return 1;
-  }
+  if (!options.listColors && RefusedAsMisconfigured(settings, "converted")) return 1;
   StopCleanlyOnInterrupt(options.pictures.size());
   return ProcessAll(batch, options.jobs != 0 ? options.jobs : DefaultJobs()) ? 0 : 1;
 }

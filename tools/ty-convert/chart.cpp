@@ -10,63 +10,40 @@
 #include "core/chart_svg.h"
 #include "core/entry_grid.h"
 #include "core/reduce.h"
-#include "tools/ty-convert/batch.h"
+#include "tools/ty-convert/destination.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/messages.h"
 #include "tools/ty-convert/picture_job.h"
+#include "tools/ty-convert/settings_lookup.h"
 
 namespace fs = std::filesystem;
 
 namespace ty::tool {
 namespace {
 
-// Where a picture's chart goes; empty: standard output.
-fs::path ChartTarget(const Options& options, bool outputIsFolder, const fs::path& picture) {
-  if (options.outputToStandard) return fs::path();
-  if (!options.output) return fs::path(picture).replace_extension(".svg");
-  return outputIsFolder ? *options.output / picture.stem().concat(".svg") : *options.output;
-}
-
 void DrawChart(const Options& options, const ConversionSettings& settings, const fs::path& path,
                const fs::path& target, PictureReport& report) {
-  const fs::path named = NamedInMessages(path);
   std::string svg;
   {
-    FileBytes file;
-    if (!OpenPicture(path, file, report)) return;
-    const std::unique_ptr<PictureSource> source = OpenSource(named, file, report);
-    if (!source) return;
+    OpenedPicture picture;
+    if (!picture.Open(path, report, FileBytes::Reading::kWhole)) return;
     // Refused before the picture is decoded: an oversized chart costs no memory.
-    const PictureSize size = WorkingSize(settings.compression, source->Width(), source->Height());
+    const PictureSize size =
+        WorkingSize(settings.compression, picture.source->Width(), picture.source->Height());
     const std::string refusal = ChartSizeRefusal(size.width, size.height);
     if (!refusal.empty()) {
-      report.Fail(DisplayName(named) + ": " + refusal + ": nothing written");
+      report.Fail(DisplayName(picture.named) + ": " + refusal + ": nothing written");
       return;
     }
     EntryGrid grid;
-    const PictureError error = MapToEntries(settings, MatchRuleOf(options), *source, grid);
-    if (error != PictureError::kNone) {
-      FailUnread(named, file, error, source->Detail(), report);
-      return;
-    }
+    const PictureError error = MapToEntries(settings, MatchRuleOf(options), *picture.source, grid);
+    if (error != PictureError::kNone) return picture.FailUnread(error, report);
     ChartLook look;
     look.cell = options.cell.value_or(kDefaultChartCell);
     look.title = IsStandardStream(path) ? std::string("ty-convert chart") : path.filename().u8string();
     svg = ChartSvg(grid, settings, look);
   }  // the picture and its grid go back before the chart is written
-  if (target.empty()) {
-    if (std::fwrite(svg.data(), 1, svg.size(), stdout) != svg.size() || std::fflush(stdout) != 0) {
-      if (StandardOutputReaderGone()) {
-        report.ok = false;
-      } else {
-        report.Fail("cannot write to standard output");
-      }
-    }
-    return;
-  }
-  std::string reason;
-  if (!WriteFileReplacing(target, svg, reason))
-    report.Fail(DisplayName(target) + ": cannot write: " + reason);
+  Destination(target).WriteWhole(svg, report);
 }
 
 // A file name as a key two names of one file share, as far as the names tell.
@@ -95,7 +72,7 @@ int DrawCharts(const Options& options) {
   std::set<fs::path::string_type> targets, sources;
   for (const fs::path& picture : pictures) sources.insert(NameKey(picture));
   for (const fs::path& picture : pictures) {
-    const fs::path target = ChartTarget(options, outputIsFolder, picture);
+    const fs::path target = TargetOf(options, outputIsFolder, picture, ".svg", Alone::kBeside);
     if (target.empty()) continue;
     const fs::path::string_type key = NameKey(target);
     if (!targets.insert(key).second)
@@ -104,17 +81,13 @@ int DrawCharts(const Options& options) {
       return UsageError("the chart would be written over the picture " + DisplayName(target) +
                         ": nothing drawn");
   }
-  if (CompressionMisconfigured(settings.compression)) {
-    Error(
-        "the settings switch shrinking on without a direction (neither horizontal nor vertical): nothing "
-        "drawn");
-    return 1;
-  }
+  if (RefusedAsMisconfigured(settings, "drawn")) return 1;
   bool allGood = true;
   for (const fs::path& picture : pictures) {
     PictureReport report;
     try {
-      DrawChart(options, settings, picture, ChartTarget(options, outputIsFolder, picture), report);
+      DrawChart(options, settings, picture,
+                TargetOf(options, outputIsFolder, picture, ".svg", Alone::kBeside), report);
     } catch (const std::exception& e) {  // no memory for the chart, mostly
       report.Fail(DisplayName(NamedInMessages(picture)) + ": cannot draw the chart: " + e.what());
     }

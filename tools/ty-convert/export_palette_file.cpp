@@ -4,9 +4,10 @@
 #include <string>
 
 #include "core/palette_writer.h"
-#include "tools/ty-convert/batch.h"
+#include "tools/ty-convert/destination.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/messages.h"
+#include "tools/ty-convert/settings_lookup.h"
 
 namespace ty::tool {
 namespace {
@@ -36,18 +37,7 @@ int ExportPaletteFile(const Options& options) {
     Error(DisplayName(source) + ": " + palette.error + ": nothing written");
     return 1;
   }
-  if (!options.output) {
-    return std::fwrite(palette.text.data(), 1, palette.text.size(), stdout) == palette.text.size() &&
-                   std::fflush(stdout) == 0
-               ? 0
-               : 1;
-  }
-  std::string reason;
-  if (!WriteFileReplacing(*options.output, palette.text, reason)) {
-    Error(DisplayName(*options.output) + ": cannot write: " + reason);
-    return 1;
-  }
-  return 0;
+  return WriteResult(options.output.value_or(std::filesystem::path()), palette.text) ? 0 : 1;
 }
 
 }  // namespace ty::tool

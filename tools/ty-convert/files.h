@@ -139,9 +139,6 @@ class OutputFile {
   std::unique_ptr<State> state_;
 };
 
-// The whole text through an OutputFile. False with a reason.
-bool WriteFileReplacing(const std::filesystem::path& path, std::string_view bytes, std::string& reason);
-
 // After a failed write to standard output: whether its reader has gone (a pipe closed early, as
 // `| head -c 10` does). On Linux the signal for that ends the program before the write returns.
 bool StandardOutputReaderGone();

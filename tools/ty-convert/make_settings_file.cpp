@@ -12,6 +12,7 @@
 #include "core/palette_file.h"
 #include "core/picture_colors.h"
 #include "core/settings_model.h"
+#include "tools/ty-convert/destination.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/messages.h"
 #include "tools/ty-convert/picture_job.h"
@@ -140,18 +141,7 @@ int MakeSettingsFile(const Options& options) {
     Error(made.error + "\nnothing written");
     return 1;
   }
-  if (!options.output) {
-    return std::fwrite(made.iniText.data(), 1, made.iniText.size(), stdout) == made.iniText.size() &&
-                   std::fflush(stdout) == 0
-               ? 0
-               : 1;
-  }
-  std::string reason;
-  if (!WriteFileReplacing(*options.output, made.iniText, reason)) {
-    Error(DisplayName(*options.output) + ": cannot write: " + reason);
-    return 1;
-  }
-  return 0;
+  return WriteResult(options.output.value_or(fs::path()), made.iniText) ? 0 : 1;
 }
 
 }  // namespace ty::tool

@@ -13,11 +13,12 @@
 #include "core/bmp_writer.h"
 #include "core/text_reader.h"
 #include "tools/png/png_writer.h"
-#include "tools/ty-convert/batch.h"
+#include "tools/ty-convert/destination.h"
 #include "tools/ty-convert/files.h"
 #include "tools/ty-convert/interrupts.h"
 #include "tools/ty-convert/messages.h"
 #include "tools/ty-convert/picture_job.h"
+#include "tools/ty-convert/settings_lookup.h"
 
 namespace fs = std::filesystem;
 
@@ -116,13 +117,6 @@ bool IsNamed(const fs::path& path, const char* extension) {
   return ext == extension;
 }
 
-// Where a text's picture goes.
-fs::path PictureTarget(const Options& options, bool outputIsFolder, const fs::path& text) {
-  if (!options.output) return fs::path(text).replace_extension(".png");
-  if (outputIsFolder) return *options.output / text.stem().concat(".png");
-  return *options.output;
-}
-
 // Reads the text file into bytes of code page 1251; false with the reason reported.
 bool ReadTextBytes(const Options& options, const fs::path& path, std::string& bytes, PictureReport& report) {
   FileBytes file;
@@ -160,22 +154,19 @@ void RenderText(const Options& options, const TextPalette& palette, const fs::pa
                   (grid.filled == 1 ? " place" : " places") + " of no symbol painted " + Hex(*options.fill));
   }
   const uint32_t fill = options.fill.value_or(0);
-  std::string reason;
-  bool written = false;
   if (IsNamed(target, ".bmp")) {
     const FileBuffer file = EncodeBmp24(grid.width, grid.height, TextPictureRows(grid, palette, fill, true));
     grid = TextGrid();
-    written = WriteFileReplacing(target, file.Bytes(), reason);
-  } else {
-    std::string file;
-    if (!EncodePng(grid.width, grid.height, TextPictureRows(grid, palette, fill, false), file, reason)) {
-      report.Fail(DisplayName(path) + ": cannot make the picture: " + reason);
-      return;
-    }
-    grid = TextGrid();
-    written = WriteFileReplacing(target, file, reason);
+    Destination(target).WriteWhole(file.Bytes(), report);
+    return;
   }
-  if (!written) report.Fail(DisplayName(target) + ": cannot write: " + reason);
+  std::string file, reason;
+  if (!EncodePng(grid.width, grid.height, TextPictureRows(grid, palette, fill, false), file, reason)) {
+    report.Fail(DisplayName(path) + ": cannot make the picture: " + reason);
+    return;
+  }
+  grid = TextGrid();
+  Destination(target).WriteWhole(file, report);
 }
 
 // The character at `at` in double quotes, as the user reads it.
@@ -278,7 +269,7 @@ int RenderTexts(const Options& options) {
     return UsageError("--render writes PNG or BMP: -o names a .png or .bmp file");
   std::set<fs::path> targets;
   for (const fs::path& text : options.pictures) {
-    const fs::path target = PictureTarget(options, outputIsFolder, text);
+    const fs::path target = TargetOf(options, outputIsFolder, text, ".png", Alone::kBeside);
     if (!targets.insert(fs::absolute(target, ec).lexically_normal()).second) {
       return UsageError("two texts would both be rendered to " + DisplayName(target) + ": nothing rendered");
     }
@@ -289,7 +280,8 @@ int RenderTexts(const Options& options) {
   for (const fs::path& text : options.pictures) {
     PictureReport report;
     try {
-      RenderText(options, palette, text, PictureTarget(options, outputIsFolder, text), report);
+      RenderText(options, palette, text, TargetOf(options, outputIsFolder, text, ".png", Alone::kBeside),
+                 report);
     } catch (const std::exception& e) {  // no memory for the picture, mostly
       report.Fail(DisplayName(text) + ": cannot render: " + e.what());
     }
@@ -303,12 +295,7 @@ int RenderTexts(const Options& options) {
 int VerifyText(const Options& options) {
   ConversionSettings settings;
   if (!LoadSettings(options, settings)) return kUnreadable;
-  if (CompressionMisconfigured(settings.compression)) {
-    Error(
-        "the settings switch shrinking on without a direction (neither horizontal nor vertical): nothing "
-        "converted");
-    return kUnreadable;
-  }
+  if (RefusedAsMisconfigured(settings, "converted")) return kUnreadable;
   const fs::path& textPath = options.pictures.front();
   PictureReport report;
   FileBytes text;

@@ -337,9 +337,4 @@ bool OutputFile::Commit(std::string& reason) {
 
 void OutputFile::Abort() { state_.reset(); }
 
-bool WriteFileReplacing(const fs::path& path, std::string_view bytes, std::string& reason) {
-  OutputFile file;
-  return file.Open(path, reason) && file.Write(bytes, reason) && file.Commit(reason);
-}
-
 }  // namespace ty::tool
