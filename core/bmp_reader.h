@@ -55,13 +55,12 @@ class FileRange {
 // rows exactly as ReadBmp has them. Run-length compressed rows are known only by following the stream
 // in order: the first Decode follows it once to the end and notes where each row's part of it begins
 // (16 bytes a row, or an entry every few rows: at most 4 MiB), and each band is then decoded from there.
-// The bytes must stay valid and unchanged while the object decodes them.
+// The bytes must stay valid and unchanged while the object decodes them. It is neither copied nor
+// moved: what it holds of an open picture is its own.
 class BmpBands {
  public:
   BmpBands();
   ~BmpBands();
-  BmpBands(const BmpBands&) = delete;
-  BmpBands& operator=(const BmpBands&) = delete;
 
   PictureError Open(const uint8_t* data, size_t size, uint64_t maxPixels = kMaxPicturePixels);
   // The same for a file of `size` bytes read as Decode needs its rows: a band's stored rows are read
@@ -71,7 +70,7 @@ class BmpBands {
   PictureError Open(FileRange& file, uint64_t size, uint64_t maxPixels = kMaxPicturePixels);
   // What Open found wrong, as ReadBmp's PictureReadResult::detail.
   const std::string& Detail() const { return detail_; }
-  int32_t Width() const;   // 0 unless opened without an error
+  int32_t Width() const;  // 0 unless opened without an error
   int32_t Height() const;
   bool InBands() const;
   // Rows first ... first + count - 1 (top row 0) into dst, Width() pixels a row. Nothing is written
@@ -79,8 +78,6 @@ class BmpBands {
   void Decode(int32_t first, int32_t count, uint32_t* dst) const;
 
  private:
-  void DecodeRunLength(uint32_t first, uint32_t count, uint32_t* dst) const;
-
   struct Parts;
   std::unique_ptr<Parts> parts_;
   PictureError error_ = PictureError::kTooShort;

@@ -354,13 +354,35 @@ std::string Share(uint64_t count, uint64_t total) {
   return text;
 }
 
-void AddKeyText(std::string& out, double x, double y, const std::string& text, const char* anchor = nullptr) {
+// How a character that XML reads as markup is written in text and attribute values; nullptr for
+// any other.
+const char* MarkupEntity(unsigned char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    default:
+      return nullptr;
+  }
+}
+
+// The attributes of a key's text beyond its place: numbers end at their column, and a cell without a
+// value says why in grey italics.
+constexpr char kAtEnd[] = " text-anchor=\"end\"";
+constexpr char kNote[] = " fill=\"#606060\" font-style=\"italic\"";
+
+void AddKeyText(std::string& out, double x, double y, const std::string& text, const char* attributes = "") {
   out += "<text x=\"";
   Add(out, x);
   out += "\" y=\"";
   Add(out, y);
   out += '"';
-  if (anchor) out += std::string(" text-anchor=\"") + anchor + '"';
+  out += attributes;
   out += '>' + text + "</text>";
 }
 
@@ -376,8 +398,8 @@ void AddKey(std::string& out, const EntryGrid& grid, const ConversionSettings& s
   AddKeyText(out, l.keyColumn[1], headerY, "Symbol");
   AddKeyText(out, l.keyColumn[2], headerY, "RGB");
   AddKeyText(out, l.keyColumn[3], headerY, "Hex");
-  AddKeyText(out, l.keyColumn[4], headerY, "Pixels", "end");
-  AddKeyText(out, l.keyColumn[5], headerY, "Share", "end");
+  AddKeyText(out, l.keyColumn[4], headerY, "Pixels", kAtEnd);
+  AddKeyText(out, l.keyColumn[5], headerY, "Share", kAtEnd);
   out += "</g>\n";
   for (size_t i = 0; i < key.size(); ++i) {
     const KeyLine& line = key[i];
@@ -403,11 +425,7 @@ void AddKey(std::string& out, const EntryGrid& grid, const ConversionSettings& s
       Add(out, l.swatch / 12.0);
       out += "\" stroke-linecap=\"round\" d=\"" + cross + "\"/>";
       AddKeyText(out, l.keyColumn[0], y, "none");
-      out += "<text x=\"";
-      Add(out, l.keyColumn[1]);
-      out += "\" y=\"";
-      Add(out, y);
-      out += "\" fill=\"#606060\" font-style=\"italic\">unmatched</text>";
+      AddKeyText(out, l.keyColumn[1], y, "unmatched", kNote);
     } else {
       const std::string& symbol = settings.palette[static_cast<size_t>(line.entry)].Symbol;
       if (!symbol.empty() && !AllBlank(symbol)) {
@@ -422,19 +440,15 @@ void AddKey(std::string& out, const EntryGrid& grid, const ConversionSettings& s
       }
       AddKeyText(out, l.keyColumn[0], y, std::to_string(line.entry + 1));
       if (symbol.empty()) {
-        out += "<text x=\"";
-        Add(out, l.keyColumn[1]);
-        out += "\" y=\"";
-        Add(out, y);
-        out += "\" fill=\"#606060\" font-style=\"italic\">empty</text>";
+        AddKeyText(out, l.keyColumn[1], y, "empty", kNote);
       } else {
         AddKeyText(out, l.keyColumn[1], y, XmlText(symbol));
       }
       AddKeyText(out, l.keyColumn[2], y, RgbText(color));
       AddKeyText(out, l.keyColumn[3], y, Hex(color));
     }
-    AddKeyText(out, l.keyColumn[4], y, std::to_string(line.count), "end");
-    AddKeyText(out, l.keyColumn[5], y, XmlText(Share(line.count, total)), "end");
+    AddKeyText(out, l.keyColumn[4], y, std::to_string(line.count), kAtEnd);
+    AddKeyText(out, l.keyColumn[5], y, XmlText(Share(line.count, total)), kAtEnd);
     out += '\n';
   }
   out += "</g>\n";
@@ -461,30 +475,16 @@ std::string XmlText(std::string_view cp1251) {
   std::string out;
   for (const char byte : cp1251) {
     const unsigned char c = static_cast<unsigned char>(byte);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case 0x7F:
-        out += "\u2421";
-        break;
-      default:
-        if (c < 0x20) {
-          // U+2400 + c, in UTF-8: E2 90 80+c.
-          out += "\xE2\x90";
-          out += static_cast<char>(0x80 + c);
-        } else {
-          out += Cp1251ToUtf8(std::string_view(&byte, 1));
-        }
+    if (const char* entity = MarkupEntity(c)) {
+      out += entity;
+    } else if (c == 0x7F) {
+      out += "\u2421";
+    } else if (c < 0x20) {
+      // U+2400 + c, in UTF-8: E2 90 80+c.
+      out += "\xE2\x90";
+      out += static_cast<char>(0x80 + c);
+    } else {
+      out += Cp1251ToUtf8(std::string_view(&byte, 1));
     }
   }
   return out;

@@ -1,6 +1,7 @@
 #include "core/picture_colors.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ty {
 
@@ -8,6 +9,24 @@ namespace {
 
 constexpr uint32_t kColorMask = 0x00FFFFFF;
 constexpr int kFirstSlotBits = 12;
+
+// Doubles an open-addressing table of colours (`empty` in a free slot) with the values beside them,
+// and puts every colour in again where hash(colour), already for twice the slots, puts it.
+template <class Value, class Hash>
+void GrowColorTable(std::vector<uint32_t>& keys, std::vector<Value>& values, uint32_t empty, Hash hash) {
+  std::vector<uint32_t> oldKeys(keys.size() * 2, empty);
+  std::vector<Value> oldValues(oldKeys.size());
+  keys.swap(oldKeys);
+  values.swap(oldValues);
+  const size_t mask = keys.size() - 1;
+  for (size_t old = 0; old < oldKeys.size(); ++old) {
+    if (oldKeys[old] == empty) continue;
+    size_t at = hash(oldKeys[old]);
+    while (keys[at] != empty) at = (at + 1) & mask;
+    keys[at] = oldKeys[old];
+    values[at] = oldValues[old];
+  }
+}
 
 }  // namespace
 
@@ -45,19 +64,8 @@ void ColorCounter::AddRun(uint32_t color, uint64_t pixels) {
     counts_[slot] = pixels;
     if (++used_ * 2 <= keys_.size()) return;
     // At most half full: twice the slots, every colour put in again.
-    std::vector<uint32_t> keys(keys_.size() * 2, kEmpty);
-    std::vector<uint64_t> counts(keys.size());
-    keys_.swap(keys);
-    counts_.swap(counts);
     --shift_;
-    const size_t grownMask = keys_.size() - 1;
-    for (size_t old = 0; old < keys.size(); ++old) {
-      if (keys[old] == kEmpty) continue;
-      size_t at = Hash(keys[old]);
-      while (keys_[at] != kEmpty) at = (at + 1) & grownMask;
-      keys_[at] = keys[old];
-      counts_[at] = counts[old];
-    }
+    GrowColorTable(keys_, counts_, kEmpty, [this](uint32_t key) { return Hash(key); });
     return;
   }
 }
@@ -122,19 +130,9 @@ uint32_t ResolvedPalette::Add(size_t slot, uint32_t color) {
   values_[slot] = index;
   if (colors_.size() * 2 > keys_.size()) {
     // Twice the slots, every colour put in again: the probes stay short.
-    const std::vector<uint32_t> oldKeys = std::move(keys_);
-    const std::vector<uint32_t> oldValues = std::move(values_);
-    keys_.assign(oldKeys.size() * 2, kEmpty);
-    values_.assign(keys_.size(), 0);
-    mask_ = keys_.size() - 1;
     --shift_;
-    for (size_t i = 0; i < oldKeys.size(); ++i) {
-      if (oldKeys[i] == kEmpty) continue;
-      size_t s = Hash(oldKeys[i]);
-      while (keys_[s] != kEmpty) s = (s + 1) & mask_;
-      keys_[s] = oldKeys[i];
-      values_[s] = oldValues[i];
-    }
+    GrowColorTable(keys_, values_, kEmpty, [this](uint32_t key) { return Hash(key); });
+    mask_ = keys_.size() - 1;
   }
   return index;
 }

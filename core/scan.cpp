@@ -4,10 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 #include "core/cpu_features.h"
+#include "core/scan_text.h"
 #include "core/shuffle_steps.h"
 
 namespace ty {
@@ -24,12 +24,6 @@ constexpr uint64_t kRunByteBudget = uint64_t{1} << 20;
 constexpr uint32_t kMaxQuietPixels = 1024;
 // The same when byte shuffles convert the pixels: they leave fewer than 64 to that loop.
 constexpr uint32_t kMaxShuffledPixels = uint32_t{1} << 16;
-// How far the text is grown (and zero-filled) ahead of the writing: little enough to stay in the
-// cache until the bytes are written, enough to make the growing itself rare.
-constexpr size_t kFillAhead = size_t{1} << 14;
-// A scan into a sink gives it the text once this much is made: large enough that each chunk is one
-// cheap write, small enough to stay in the caches.
-constexpr size_t kSinkChunk = size_t{1} << 20;
 
 // What the scan needs to know of a pixel, in one value so that the hot loop does one lookup:
 //   bits 0-7 the symbol byte and bits 8-15 the symbol size (only when every symbol has at most
@@ -262,8 +256,7 @@ class ScanRun {
         height_(std::max(height, int32_t{0})),
         colorCount_(colorCount),
         listener_(listener),
-        text_(text),
-        sink_(sink),
+        text_(text, sink),
         pointsPerCall_(std::max(pointsPerCall, uint32_t{1})),
         countdown_(pointsPerCall_),
         longestSymbol_(LongestSymbol(palette, colorCount)),
@@ -284,22 +277,16 @@ class ScanRun {
   }
 
   ScanOutcome Run() {
-    text_.clear();
-    ReserveText();
+    text_.Start(width_, height_);
     // With fewer points left than a pixel can use, the quiet loops would mostly start and give up.
     const uint32_t maxPixelPoints = static_cast<uint32_t>(colorCount_) + 1;
     for (int32_t y = 0; y < height_; ++y) {
-      if (stopPending_ || sinkFailed_) return Stopped();
-      if (y > 0) {
-        char* out = Room(2);
-        out[0] = '\r';
-        out[1] = '\n';
-        pos_ += 2;
-      }
+      if (stopPending_ || text_.SinkFailed()) return Stopped();
+      if (y > 0) text_.Append("\r\n", 2);
       const uint32_t* row = width_ > 0 ? rows_.Row(y) : nullptr;
       int32_t x = 0;
       while (x < width_) {
-        if (stopPending_ || sinkFailed_) return Stopped();
+        if (stopPending_ || text_.SinkFailed()) return Stopped();
         if (countdown_ > maxPixelPoints) {
           const uint32_t ahead = std::min(static_cast<uint32_t>(width_ - x), maxQuietPixels_);
           const uint32_t quiet =
@@ -314,13 +301,7 @@ class ScanRun {
       Point();
       listener_.RowFinished(y);
     }
-    if (sink_ != nullptr) {
-      if (pos_ > 0 && !sink_->Take(std::string_view(text_.data(), pos_))) return Stopped();
-      text_.clear();
-      return ScanOutcome::kFinished;
-    }
-    text_.resize(pos_);
-    return ScanOutcome::kFinished;
+    return text_.Finish() ? ScanOutcome::kFinished : Stopped();
   }
 
  private:
@@ -331,37 +312,8 @@ class ScanRun {
   }
 
   ScanOutcome Stopped() {
-    text_.clear();
+    text_.Discard();
     return ScanOutcome::kStopped;
-  }
-
-  // One byte a pixel at most is the common case, and then the whole text is reserved at once.
-  // Longer symbols start from the same guess and grow the text as they go, so that a long symbol
-  // that few pixels match does not reserve a multiple of the picture.
-  void ReserveText() {
-    const uint64_t pixels = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
-    const uint64_t lineBreaks = height_ > 0 ? 2 * static_cast<uint64_t>(height_ - 1) : 0;
-    const uint64_t guess = std::min<uint64_t>(pixels + lineBreaks, text_.max_size());
-    text_.reserve(static_cast<size_t>(sink_ != nullptr ? std::min<uint64_t>(guess, 2 * kSinkChunk) : guess));
-  }
-
-  // Makes room for `bytes` more bytes after pos_ and returns where they go. The text grows ahead
-  // in large steps within what is reserved: each growth fills the new part, and many small ones
-  // would cost more than the writing itself.
-  // A scan into a sink first gives it the text made so far once that is a chunk, and then writes
-  // from the start again.
-  char* Room(uint64_t bytes) {
-    if (sink_ != nullptr && pos_ >= kSinkChunk) {
-      if (!sink_->Take(std::string_view(text_.data(), pos_))) sinkFailed_ = true;
-      pos_ = 0;
-    }
-    if (bytes > text_.max_size() - pos_) throw std::length_error("converted text too long");
-    const size_t end = pos_ + static_cast<size_t>(bytes);
-    if (end > text_.size()) {
-      const size_t ahead = std::min(text_.capacity(), text_.size() + std::min(text_.size(), kFillAhead));
-      text_.resize(std::max(end, ahead));
-    }
-    return &text_[0] + pos_;
   }
 
   // The quiet loops convert pixels, up to count of them, as long as no listener call falls on one,
@@ -374,7 +326,7 @@ class ScanRun {
   }
 
   uint32_t QuietTable(const uint32_t* pixels, uint32_t count) {
-    char* const start = Room(count);
+    char* const start = text_.Room(count);
     char* out = start;
     // Sums whole PixelInfo values: the points in the upper half stay exact because the lower half
     // cannot carry over count pixels, and so the sum stays below limit exactly as long as the
@@ -410,7 +362,7 @@ class ScanRun {
       out += static_cast<uint8_t>(info >> 8);
       sum += info;
     }
-    pos_ += static_cast<size_t>(out - start);
+    text_.Wrote(static_cast<size_t>(out - start));
     countdown_ -= static_cast<uint32_t>(sum >> 32);
     return i;
   }
@@ -420,7 +372,7 @@ class ScanRun {
   // list (none when the call falls in a group: the matcher stops right before the pixel that
   // reaches it). The sum of PixelInfo values works as above.
   uint32_t QuietShuffled(const uint32_t* pixels, uint32_t count) {
-    char* const start = Room(count);
+    char* const start = text_.Room(count);
     shuffle::Progress progress{start, 0, false};
     uint32_t i = shuffle_.Convert(pixels, count, countdown_, progress);
     char* out = progress.out;
@@ -437,7 +389,7 @@ class ScanRun {
       }
       points = static_cast<uint32_t>(sum >> 32);
     }
-    pos_ += static_cast<size_t>(out - start);
+    text_.Wrote(static_cast<size_t>(out - start));
     countdown_ -= points;
     return i;
   }
@@ -448,7 +400,7 @@ class ScanRun {
     uint32_t i = 0;
     while (i < count) {
       const uint32_t runEnd = static_cast<uint32_t>(std::min<uint64_t>(count, i + runLength));
-      char* const start = Room(static_cast<uint64_t>(runEnd - i) * longestSymbol_);
+      char* const start = text_.Room(static_cast<uint64_t>(runEnd - i) * longestSymbol_);
       char* out = start;
       for (; i < runEnd; ++i) {
         const PixelInfo info = table_.Find(pixels[i]);  // never shuffled: longer symbols
@@ -460,7 +412,7 @@ class ScanRun {
           out += symbol.size();
         }
       }
-      pos_ += static_cast<size_t>(out - start);
+      text_.Wrote(static_cast<size_t>(out - start));
       if (i < runEnd) break;
     }
     return i;
@@ -493,8 +445,7 @@ class ScanRun {
     if (entry == 0) return;
     const std::string& symbol = palette_[entry - 1].Symbol;
     if (symbol.empty()) return;
-    std::memcpy(Room(symbol.size()), symbol.data(), symbol.size());
-    pos_ += symbol.size();
+    text_.Append(symbol.data(), symbol.size());
   }
 
   ScanRows& rows_;
@@ -503,13 +454,10 @@ class ScanRun {
   const int32_t height_;
   const int colorCount_;
   ScanListener& listener_;
-  std::string& text_;
-  TextSink* const sink_;  // where the text goes, when it is not held whole in text_
-  bool sinkFailed_ = false;
+  ScanText text_;
   const uint32_t pointsPerCall_;
   uint32_t countdown_;  // points left until the next listener call, at least 1
   bool stopPending_ = false;
-  size_t pos_ = 0;  // length of the text so far; text_ may be longer while the scan runs
   const size_t longestSymbol_;
   const bool singleBytes_;
   const std::array<PixelInfo, kMaxColorCount + 1> infoOfEntry_;

@@ -1,5 +1,6 @@
 #pragma once
-// The lane type of 16 pixels (SSSE3), for the 16-pixel step and as the halves of the 32-pixel one.
+// The lane type of 16 pixels (SSSE3), for the 16-pixel step and as the halves of the 32-pixel one, and
+// of 16 bytes for the BMP row steps.
 // Included inside a target region of SSSE3 or more (core/shuffle_step.h says why).
 
 #include <immintrin.h>
@@ -68,6 +69,15 @@ struct Lane16 {
 
   static Mask TopBits(Vec v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
   static void Store(uint8_t* bytes, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), v); }
+
+  // For the BMP rows (core/bmp_row_step.h): bytes from memory in another order, and stores past the
+  // caches with the fence that ends them.
+  static Vec Reorder(const uint8_t* bytes, const uint8_t (&order)[16]) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(order)));
+  }
+  static void Stream(void* aligned, Vec v) { _mm_stream_si128(static_cast<__m128i*>(aligned), v); }
+  static void Fence() { _mm_sfence(); }
 
   static char* Pack(char* out, Vec symbols, Mask kept) {
     out = Put8(out, symbols, kPack.low[kept & 0xFF], kPack.count[kept & 0xFF]);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/bmp_rows.h"
 #include "core/cpu_features.h"
 #include "core/image.h"
 #include "core/reduce.h"
@@ -383,17 +386,19 @@ TEST(ScanTest, CallsOnTheLastPointOfARun) {
 // Every way of matching, not only the fastest this processor has: each width of the byte shuffles
 // is proven against the designed conversion where the processor runs it, and reported as skipped
 // (with the instructions it lacks) where it does not.
+// The BMP reader's 24- and 32-bit rows take the same widths where they have a step of them.
 struct MatcherCase {
   ScanMatcher matcher;
+  std::optional<bmp::RowShuffle> bmpRows;
   const char* name;
   const char* needs;
 };
 
 const MatcherCase kMatcherCases[] = {
-    {ScanMatcher::kTable, "Table", "nothing"},
-    {ScanMatcher::kShuffle16, "Shuffle16", "SSSE3"},
-    {ScanMatcher::kShuffle32, "Shuffle32", "AVX2 in a 64-bit build"},
-    {ScanMatcher::kShuffle64, "Shuffle64", "AVX-512 BW and VBMI2 in a 64-bit build"}};
+    {ScanMatcher::kTable, bmp::RowShuffle::kPlain, "Table", "nothing"},
+    {ScanMatcher::kShuffle16, bmp::RowShuffle::kShuffle16, "Shuffle16", "SSSE3"},
+    {ScanMatcher::kShuffle32, std::nullopt, "Shuffle32", "AVX2 in a 64-bit build"},
+    {ScanMatcher::kShuffle64, std::nullopt, "Shuffle64", "AVX-512 BW and VBMI2 in a 64-bit build"}};
 
 const char* NameOf(ScanMatcher matcher) {
   for (const MatcherCase& c : kMatcherCases) {
@@ -467,6 +472,41 @@ TEST_P(EveryMatcher, GivesTheDesignedConversion) {
     const int stopSeed = rng() % 3 == 0 ? 0 : 1 + static_cast<int>(rng() % 1000000);
     SCOPED_TRACE(testing::Message() << "round " << round << ", distinct colours " << distinct);
     ExpectDesignedConversion(img, palette, n, spacing, stopSeed, GetParam().matcher);
+  }
+}
+
+// BMP rows of blue, green, red bytes (and a fourth byte at 32 bits) of every length up to several
+// whole steps and their remainders, written at each alignment of the destination, through the caches
+// and past them: exactly the pixels the bytes give, nothing written around them. The source holds
+// the row's bytes and no more, so that the sanitizers catch a load past them.
+TEST_P(EveryMatcher, DecodesBmpRowsAsTheirBytesSay) {
+  if (!GetParam().bmpRows) GTEST_SKIP() << "the BMP reader has no row step of this width";
+  const bmp::RowShuffle way = *GetParam().bmpRows;
+  ASSERT_LE(static_cast<int>(way), static_cast<int>(bmp::FastestRowShuffle()));
+  constexpr uint32_t kGuard = 0xDEADBEEF;
+  std::mt19937 rng(1729);
+  for (const uint32_t bits : {24u, 32u}) {
+    for (const bool stream : {false, true}) {
+      for (uint32_t count = 0; count <= 70; ++count) {
+        std::vector<uint8_t> src(size_t{count} * bits / 8);
+        for (uint8_t& byte : src) byte = static_cast<uint8_t>(rng());
+        for (uint32_t shift = 0; shift < 4; ++shift) {
+          SCOPED_TRACE(testing::Message() << bits << " bits, " << count << " pixels at +" << shift
+                                          << (stream ? ", streamed" : ""));
+          alignas(16) uint32_t expected[80];
+          alignas(16) uint32_t got[80];
+          std::fill(std::begin(expected), std::end(expected), kGuard);
+          std::fill(std::begin(got), std::end(got), kGuard);
+          for (uint32_t x = 0; x < count; ++x) {
+            const uint8_t* px = src.data() + size_t{x} * bits / 8;
+            expected[shift + x] = Rgb(px[2], px[1], px[0]);
+          }
+          bmp::DecodeRgbRow(way, bits, stream, src.data(), got + shift, count);
+          ASSERT_TRUE(std::equal(std::begin(expected), std::end(expected), std::begin(got)))
+              << testing::PrintToString(std::vector<uint32_t>(got, got + shift + count + 1));
+        }
+      }
+    }
   }
 }
 
