@@ -65,14 +65,6 @@ std::unique_ptr<PictureSource> OpenSource(const fs::path& path, FileBytes& bytes
   return error == PictureError::kNone ? std::move(source) : refused(error, *source);
 }
 
-ColorMatchRule MatchRuleOf(const Options& options) {
-  ColorMatchRule rule;
-  rule.nearest = options.nearest;
-  rule.metric = options.metric;
-  rule.maxDistance = options.maxDistance;
-  return rule;
-}
-
 fs::path NamedInMessages(const fs::path& path) {
   return IsStandardStream(path) ? fs::path("standard input") : path;
 }

@@ -20,9 +20,6 @@ namespace ty::tool {
 // The picture as messages name it ("-" is read from standard input, which has no file name).
 std::filesystem::path NamedInMessages(const std::filesystem::path& path);
 
-// How the options have the pixels find their entries.
-ColorMatchRule MatchRuleOf(const Options& options);
-
 // One picture from its file to its text file (or standard output, or its listing).
 void ProcessPicture(const Batch& batch, const std::filesystem::path& path, PictureReport& report);
 
