@@ -274,6 +274,9 @@ struct Belongs {
   const char* elsewhere;  // the message when it is given in another mode; nullptr: the mode's own
   Pairing with;
   Pairing without;
+  // Checked before the pictures are: the option says the run meant to read something else (a
+  // palette, texts), which "no picture given" would hide.
+  bool beforePictures = false;
 };
 
 struct OptionSpec {
@@ -281,7 +284,7 @@ struct OptionSpec {
   Value value;
   Help help;
   Belongs belongs;
-  bool endsRun;  // the run ends (with status 0) once it is applied
+  bool endsRun = false;  // the run ends (with status 0) once it is applied
 };
 
 constexpr Belongs kAnywhere = {kAnyMode, nullptr, nullptr, {}, {}};
@@ -301,8 +304,7 @@ const OptionSpec kOptions[] = {
       "~/.config/tessary/TY.ini) and TY.ini beside ty-convert, else the built-in defaults)",
       "the settings to use (default: ~/.config/tessary/TY.ini)"},
 #endif
-     kAnywhere,
-     false},
+     kAnywhere},
     {{'o', "output"},
      {"PATH", "a path", nullptr, SetOutput},
      {Heading::kConverting,
@@ -311,29 +313,25 @@ const OptionSpec kOptions[] = {
       "-o - writes the one picture's text to standard output;\n"
       "pictures whose texts would go to one file are refused",
       "the text's file, or a folder for several pictures' texts"},
-     {kAnyMode & ~Only(Mode::kVerify), IsOutputGiven, "--verify writes nothing: it takes no -o", {}, {}},
-     false},
+     {kAnyMode & ~Only(Mode::kVerify), IsOutputGiven, "--verify writes nothing: it takes no -o", {}, {}}},
     {{'\0', ""},
      {"-", nullptr, nullptr, nullptr},
      {Heading::kConverting, "as the only picture: read it (BMP or PNG) from standard input", nullptr},
-     kAnywhere,
-     false},
+     kAnywhere},
     {{'j', "jobs"},
      {"N", "a number of pictures", "a number of pictures from 1 to 9999", SetNumber<&Options::jobs, 1, 9999>},
      {Heading::kConverting,
       "convert up to N pictures at the same time (default: the number of processors); the files, messages "
       "and exit status are the same as with -j 1, messages in the order of the pictures",
       "up to N pictures at a time (default: one a processor)"},
-     kAnywhere,
-     false},
+     kAnywhere},
     {{'\0', "encoding"},
      {"ENC", "ansi or utf-8", "ansi or utf-8", SetEncoding},
      {Heading::kConverting,
       "the text's encoding: ansi (the default: code page 1251, the bytes the program saves) or utf-8 (CR "
       "LF kept)",
       "ansi (the default: the program's bytes) or utf-8"},
-     kAnywhere,
-     false},
+     kAnywhere},
     {{'\0', "format"},
      {"FORMAT", "text, csv or json", "text, csv or json", SetFormat},
      {Heading::kConverting,
@@ -348,8 +346,7 @@ const OptionSpec kOptions[] = {
       IsGridFormat,
       "--format csv and --format json go with converting pictures",
       {},
-      {}},
-     false},
+      {}}},
     {{'h', ""},
      {nullptr, nullptr, nullptr, ShowShortHelp},
      {Heading::kConverting, "show the short help (the options a first run needs) and exit", nullptr},
@@ -373,8 +370,7 @@ const OptionSpec kOptions[] = {
       "program matches; the only way that gives the bytes the program saves) or nearest (that entry, else "
       "the entry of the nearest colour, the first of equally near)",
       "exact (the default: the program's way) or nearest colour"},
-     {kMatchingModes, IsOn<&Options::nearest>, "--match goes with converting or --list-colors", {}, {}},
-     false},
+     {kMatchingModes, IsOn<&Options::nearest>, "--match goes with converting or --list-colors", {}, {}}},
     // With --render it is refused as --match is; elsewhere it follows --match nearest.
     {{'\0', "max-distance"},
      {"D", "a distance", "a distance of 0 or more", SetMaxDistance},
@@ -386,8 +382,7 @@ const OptionSpec kOptions[] = {
       IsGiven<&Options::maxDistance>,
       "--match goes with converting or --list-colors",
       {"match", "--max-distance goes with --match nearest"},
-      {}},
-     false},
+      {}}},
     {{'\0', "metric"},
      {"M", "oklab, ciede2000 or rgb", "oklab, ciede2000 or rgb", SetMetric},
      {Heading::kMatching,
@@ -396,8 +391,7 @@ const OptionSpec kOptions[] = {
       "ciede2000 (the CIEDE2000 difference of CIE L*a*b*, D65 white), or rgb (straight-line distance of the "
       "0-255 channels, up to 441.7); a distance D is given in the chosen metric's units",
       nullptr},
-     kAnywhere,
-     false},
+     kAnywhere},
     {{'\0', "unmatched"},
      {"FILE", "a file", nullptr, Keep<&Options::unmatched>},
      {Heading::kMatching,
@@ -409,16 +403,14 @@ const OptionSpec kOptions[] = {
       IsGiven<&Options::unmatched>,
       "--unmatched goes with converting pictures",
       {},
-      {}},
-     false},
+      {}}},
     {{'\0', "strict"},
      {nullptr, nullptr, nullptr, SwitchOn<&Options::strict>},
      {Heading::kMatching,
       "a picture with any pixel that matches no entry is not converted: its text is not written, it is "
       "named with the count and the first of those pixels, and the exit status is 1; the others go on",
       "refuse a picture that has a pixel matching no entry"},
-     {Only(Mode::kConvert), IsOn<&Options::strict>, "--strict goes with converting pictures", {}, {}},
-     false},
+     {Only(Mode::kConvert), IsOn<&Options::strict>, "--strict goes with converting pictures", {}, {}}},
 
     {{'\0', "list-colors"},
      {nullptr, nullptr, nullptr, SwitchOn<&Options::listColors>},
@@ -427,8 +419,7 @@ const OptionSpec kOptions[] = {
       "of converting",
       "list each picture's colours and the entries they map to"},
      // Taken, and of no consequence, with --make-settings.
-     {Only(Mode::kListColors) | Only(Mode::kMakeSettings), IsOn<&Options::listColors>, nullptr, {}, {}},
-     false},
+     {Only(Mode::kListColors) | Only(Mode::kMakeSettings), IsOn<&Options::listColors>, nullptr, {}, {}}},
     {{'\0', "chart"},
      {nullptr, nullptr, nullptr, SwitchOn<&Options::chart>},
      {Heading::kOutputs,
@@ -445,14 +436,12 @@ const OptionSpec kOptions[] = {
       IsOn<&Options::chart>,
       "--chart goes without --list-colors, --make-settings and --export-palette",
       {},
-      {}},
-     false},
+      {}}},
     {{'\0', "cell"},
      {"PX", "a cell size", "a cell size in pixels from 4 to 256",
       SetNumber<&Options::cell, kMinChartCell, kMaxChartCell>},
      {Heading::kOutputs, "with --chart: the side of a cell in pixels, 4 to 256 (default 16)", nullptr},
-     {Only(Mode::kChart), IsGiven<&Options::cell>, "--cell goes with --chart", {}, {}},
-     false},
+     {Only(Mode::kChart), IsGiven<&Options::cell>, "--cell goes with --chart", {}, {}}},
     {{'\0', "render"},
      {nullptr, nullptr, nullptr, SwitchOn<&Options::render>},
      {Heading::kOutputs,
@@ -465,16 +454,14 @@ const OptionSpec kOptions[] = {
       "of another length than the first, is an error (TEXT:ROW:COLUMN, counted from 1 in characters) and "
       "nothing is written for that text",
       nullptr},
-     {Only(Mode::kRender), IsOn<&Options::render>, "--render and --verify go alone", {}, {}},
-     false},
+     {Only(Mode::kRender), IsOn<&Options::render>, "--render and --verify go alone", {}, {}}},
     {{'\0', "fill"},
      {"#RRGGBB", "a colour", "a colour #RRGGBB", SetFill},
      {Heading::kOutputs,
       "with --render: paint the places of no symbol, and the ends of rows shorter than the longest, in this "
       "colour, and say how many (the # may be left out: a shell reads it as a comment unless quoted)",
       nullptr},
-     {Only(Mode::kRender), IsGiven<&Options::fill>, "--fill goes with --render", {}, {}},
-     false},
+     {Only(Mode::kRender), IsGiven<&Options::fill>, "--fill goes with --render", {}, {}, true}},
     {{'\0', "verify"},
      {"PICTURE", "a picture", nullptr, Keep<&Options::verify>},
      {Heading::kOutputs,
@@ -482,8 +469,7 @@ const OptionSpec kOptions[] = {
       "gives exactly the bytes of TEXT: exit status 0 when it does, 1 with the first differing row and "
       "column (from 1) when it does not, 2 on a usage error, 3 when a file cannot be read or used",
       nullptr},
-     {Only(Mode::kVerify), IsGiven<&Options::verify>, "--render and --verify go alone", {}, {}},
-     false},
+     {Only(Mode::kVerify), IsGiven<&Options::verify>, "--render and --verify go alone", {}, {}}},
 
     {{'\0', "make-settings"},
      {nullptr, nullptr, nullptr, SwitchOn<&Options::makeSettings>},
@@ -492,8 +478,7 @@ const OptionSpec kOptions[] = {
       "its own (to standard output, or to the file -o names); with -s, that TY.ini is the starting point: "
       "its other keys stay and its colours keep their symbols",
       "write a TY.ini whose palette holds the pictures' colours"},
-     {Only(Mode::kMakeSettings), IsOn<&Options::makeSettings>, nullptr, {}, {}},
-     false},
+     {Only(Mode::kMakeSettings), IsOn<&Options::makeSettings>, nullptr, {}, {}}},
     {{'\0', "palette"},
      {"FILE", "a palette file", nullptr, Keep<&Options::palette>},
      {Heading::kPalettes,
@@ -501,8 +486,7 @@ const OptionSpec kOptions[] = {
       "once: a GIMP palette (.gpl), a list of RRGGBB or #RRGGBB (.hex), JASC-PAL or RIFF (.pal) or "
       "Paint.NET (AARRGGBB, alpha ignored); with --max-colors N its first N colours",
       nullptr},
-     {Only(Mode::kMakeSettings), IsGiven<&Options::palette>, "--palette goes with --make-settings", {}, {}},
-     false},
+     {Only(Mode::kMakeSettings), IsGiven<&Options::palette>, "--palette goes with --make-settings", {}, {}}},
     {{'\0', "symbols-from-names"},
      {nullptr, nullptr, nullptr, SwitchOn<&Options::symbolsFromNames>},
      {Heading::kPalettes,
@@ -513,48 +497,52 @@ const OptionSpec kOptions[] = {
       IsOn<&Options::symbolsFromNames>,
       "--symbols-from-names goes with --palette",
       {"palette", "--symbols-from-names goes with --palette"},
-      {"symbols", "--symbols-from-names goes without --symbols"}},
-     false},
+      {"symbols", "--symbols-from-names goes without --symbols"},
+      true}},
     {{'\0', "symbols"},
      {"CHARS", "the symbols", nullptr, Keep<&Options::symbols>},
      {Heading::kPalettes,
       "with --make-settings: the symbols for new colours, in order (default: #.@+*=%-o:x...)", nullptr},
-     {Only(Mode::kMakeSettings), IsGiven<&Options::symbols>, "--symbols goes with --make-settings", {}, {}},
-     false},
+     {Only(Mode::kMakeSettings), IsGiven<&Options::symbols>, "--symbols goes with --make-settings", {}, {}}},
     {{'\0', "merge"},
      {"D", "a distance", "a distance (a number, 0 or more)", SetMerge},
      {Heading::kPalettes,
-      "with --make-settings: going through the colours most frequent first, a colour within the distance D "
-      "(in the units of --metric) of a colour already kept joins the nearest one (its pixels are counted "
-      "into it), so that the shades of anti-aliased edges join the colours they lie between; a colour "
+      "with --make-settings: going through the colours most frequent first, a colour within the "
+      "distance D "
+      "(in the units of --metric) of a colour already kept joins the nearest one (its pixels "
+      "are counted "
+      "into it), so that the shades of anti-aliased edges join the colours they lie between; a "
+      "colour "
       "joins only a kept colour, never one that joined another",
       nullptr},
      {Only(Mode::kMakeSettings),
       IsGiven<&Options::merge>,
       "--merge goes with --make-settings",
       {},
-      {"palette", "--merge goes with pictures"}},
-     false},
+      {"palette", "--merge goes with pictures"}}},
     {{'\0', "max-colors"},
      {"N", "a number of colours", "a number of colours from 2 to 50",
       SetNumber<&Options::maxColors, kMinColorCount, kMaxColorCount>},
      {Heading::kPalettes,
-      "with --make-settings: keep only the N (2 to 50) most frequent colours, counting what joined them; "
+      "with --make-settings: keep only the N (2 to 50) most frequent colours, counting what "
+      "joined them; "
       "with -s, the start file's colours stay first, in their order, and count toward N",
       nullptr},
-     {Only(Mode::kMakeSettings), IsMaxColorsGiven, "--max-colors goes with --make-settings", {}, {}},
-     false},
+     {Only(Mode::kMakeSettings), IsMaxColorsGiven, "--max-colors goes with --make-settings", {}, {}}},
     {{'\0', "export-palette"},
      {"FORMAT", "a format", "gpl, hex, pal or paintnet", SetExportPalette},
      {Heading::kPalettes,
-      "write the palette of the settings as a pixel editor's palette file instead of converting: the "
-      "entries in use (as many as the colour count), in their order, to standard output or to the file -o "
-      "names. FORMAT: gpl (GIMP, UTF-8; each colour is named by its symbol, in double quotes when it is "
-      "empty, starts or ends with a blank or a double quote), hex (RRGGBB lines, as Lospec lists them), pal "
+      "write the palette of the settings as a pixel editor's palette file instead of "
+      "converting: the "
+      "entries in use (as many as the colour count), in their order, to standard output or to "
+      "the file -o "
+      "names. FORMAT: gpl (GIMP, UTF-8; each colour is named by its symbol, in double quotes "
+      "when it is "
+      "empty, starts or ends with a blank or a double quote), hex (RRGGBB lines, as Lospec "
+      "lists them), pal "
       "(JASC-PAL) or paintnet (Paint.NET)",
       nullptr},
-     {Only(Mode::kExportPalette), IsGiven<&Options::exportPalette>, nullptr, {}, {}},
-     false},
+     {Only(Mode::kExportPalette), IsGiven<&Options::exportPalette>, nullptr, {}, {}}},
 };
 
 // The paragraphs of --help after the options; a heading stands over the paragraphs that follow it.
@@ -767,12 +755,13 @@ bool IsGivenNamed(std::string_view name, const Options& options) {
   return false;
 }
 
-// What the options given say against one another and against the mode; nullptr: nothing.
-const char* OptionRefused(const Options& options) {
+// What the options given say against one another and against the mode (only those checked before
+// the pictures, with `early`); nullptr: nothing.
+const char* OptionRefused(const Options& options, bool early) {
   const ModeSpec& mode = SpecOf(options.mode);
   for (const OptionSpec& spec : kOptions) {
     const Belongs& belongs = spec.belongs;
-    if (!belongs.given || !belongs.given(options)) continue;
+    if (!belongs.given || !belongs.given(options) || (early && !belongs.beforePictures)) continue;
     if (!(belongs.modes & Only(options.mode))) {
       if (mode.kin && !(belongs.modes & mode.kin)) return mode.others;
       return belongs.elsewhere ? belongs.elsewhere : mode.others;
@@ -800,7 +789,8 @@ std::string PicturesRefused(const Options& options) {
     return {};
   }
   if (options.exportPalette && !pictures.empty()) return "--export-palette takes no picture";
-  if (options.palette && !pictures.empty()) return "--palette goes without pictures";
+  if (options.mode == Mode::kMakeSettings && options.palette && !pictures.empty())
+    return "--palette goes without pictures";
   if (pictures.empty() && !options.palette && !options.exportPalette) return "no picture given";
   if (pictures.size() > 1 && fromInput) return "the picture - (standard input) goes alone";
   if (options.format != GridFormat::kText && options.encodingGiven && !options.utf8)
@@ -846,8 +836,12 @@ std::optional<int> ParseArguments(const std::vector<fs::path>& args, Options& op
     if (spec->endsRun) return 0;
   }
   options.mode = ModeOf(options);
-  if (const char* refused = OptionRefused(options)) return UsageError(refused);
+  // A run of texts is told first of the options of pictures it was given (those modes are easily
+  // mixed up), then of its texts; a run of pictures first of its pictures, then of the options.
+  const bool texts = options.mode == Mode::kRender || options.mode == Mode::kVerify;
+  if (const char* refused = OptionRefused(options, !texts)) return UsageError(refused);
   if (const std::string refused = PicturesRefused(options); !refused.empty()) return UsageError(refused);
+  if (const char* refused = texts ? nullptr : OptionRefused(options, false)) return UsageError(refused);
   return std::nullopt;
 }
 
