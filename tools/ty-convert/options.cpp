@@ -88,6 +88,8 @@ static_assert(InModeOrder(), "kModes is looked up by the mode");
 
 const ModeSpec& SpecOf(Mode mode) { return kModes[static_cast<size_t>(mode)]; }
 
+bool ReadsTexts(Mode mode) { return (Only(mode) & kTextModes) != 0; }
+
 // The mode flags in the order they win when several are given (the pairs that may not go together
 // are refused afterwards; --list-colors with --make-settings makes settings).
 Mode ModeOf(const Options& options) {
@@ -778,7 +780,7 @@ const char* OptionRefused(const Options& options, bool early) {
 std::string PicturesRefused(const Options& options) {
   const std::vector<fs::path>& pictures = options.pictures;
   const bool fromInput = std::any_of(pictures.begin(), pictures.end(), IsStandardStream);
-  if (options.mode == Mode::kRender || options.mode == Mode::kVerify) {
+  if (ReadsTexts(options.mode)) {
     const std::string flag = SpecOf(options.mode).flag;
     if (pictures.empty()) return "no text given";
     if (fromInput) return flag + " reads text files, not standard input";
@@ -838,7 +840,7 @@ std::optional<int> ParseArguments(const std::vector<fs::path>& args, Options& op
   options.mode = ModeOf(options);
   // A run of texts is told first of the options of pictures it was given (those modes are easily
   // mixed up), then of its texts; a run of pictures first of its pictures, then of the options.
-  const bool texts = options.mode == Mode::kRender || options.mode == Mode::kVerify;
+  const bool texts = ReadsTexts(options.mode);
   if (const char* refused = OptionRefused(options, !texts)) return UsageError(refused);
   if (const std::string refused = PicturesRefused(options); !refused.empty()) return UsageError(refused);
   if (const char* refused = texts ? nullptr : OptionRefused(options, false)) return UsageError(refused);
