@@ -758,22 +758,26 @@ bool IsGivenNamed(std::string_view name, const Options& options) {
 }
 
 // What the options given say against one another and against the mode (only those checked before
-// the pictures, with `early`); nullptr: nothing.
+// the pictures, with `early`): the first message of the rows, unless a mode of texts was given an
+// option of pictures, which it says before anything else; nullptr: nothing.
 const char* OptionRefused(const Options& options, bool early) {
   const ModeSpec& mode = SpecOf(options.mode);
+  const char* first = nullptr;
   for (const OptionSpec& spec : kOptions) {
     const Belongs& belongs = spec.belongs;
     if (!belongs.given || !belongs.given(options) || (early && !belongs.beforePictures)) continue;
+    const char* refused = nullptr;
     if (!(belongs.modes & Only(options.mode))) {
       if (mode.kin && !(belongs.modes & mode.kin)) return mode.others;
-      return belongs.elsewhere ? belongs.elsewhere : mode.others;
+      refused = belongs.elsewhere ? belongs.elsewhere : mode.others;
+    } else if (!belongs.with.option.empty() && !IsGivenNamed(belongs.with.option, options)) {
+      refused = belongs.with.message;
+    } else if (!belongs.without.option.empty() && IsGivenNamed(belongs.without.option, options)) {
+      refused = belongs.without.message;
     }
-    if (!belongs.with.option.empty() && !IsGivenNamed(belongs.with.option, options))
-      return belongs.with.message;
-    if (!belongs.without.option.empty() && IsGivenNamed(belongs.without.option, options))
-      return belongs.without.message;
+    if (!first) first = refused;
   }
-  return nullptr;
+  return first;
 }
 
 // What is wrong with the pictures (the texts of --render and --verify) the mode is given; empty: nothing.
