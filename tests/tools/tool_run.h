@@ -90,8 +90,7 @@ class ToolTest : public ::testing::Test {
   enum class Input { kPiped, kRedirected };
   Outcome Run(const std::vector<std::string>& args, const std::filesystem::path& input = {},
               const std::string& environment = "", Input how = Input::kPiped) {
-    std::string command =
-        input.empty() || how == Input::kRedirected ? "" : "cat " + Quoted(input.string()) + " | ";
+    std::string command = input.empty() || how == Input::kRedirected ? "" : "cat " + Quoted(input.string()) + " | ";
     command += environment + Quoted(TY_CONVERT_EXE);
     for (const std::string& a : args) command += " " + Quoted(a);
     if (!input.empty() && how == Input::kRedirected) command += " <" + Quoted(input.string());
