@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "core/enum_names.h"
+
 namespace ty {
 
 namespace {
@@ -48,26 +50,14 @@ double HueDegrees(double b, double aPrime) {
   return h < 0 ? h + 360 : h;
 }
 
+constexpr EnumName<ColorMetric> kMetricNames[] = {
+    {ColorMetric::kOklab, "oklab"}, {ColorMetric::kCiede2000, "ciede2000"}, {ColorMetric::kRgb, "rgb"}};
+
 }  // namespace
 
-std::optional<ColorMetric> ColorMetricNamed(std::string_view name) {
-  if (name == "oklab") return ColorMetric::kOklab;
-  if (name == "ciede2000") return ColorMetric::kCiede2000;
-  if (name == "rgb") return ColorMetric::kRgb;
-  return std::nullopt;
-}
+std::optional<ColorMetric> ColorMetricNamed(std::string_view name) { return ValueNamed(kMetricNames, name); }
 
-std::string_view ColorMetricName(ColorMetric metric) {
-  switch (metric) {
-    case ColorMetric::kOklab:
-      return "oklab";
-    case ColorMetric::kCiede2000:
-      return "ciede2000";
-    case ColorMetric::kRgb:
-      return "rgb";
-  }
-  return "oklab";
-}
+std::string_view ColorMetricName(ColorMetric metric) { return NameOf(kMetricNames, metric); }
 
 ColorPoint XyzOfSrgb(uint32_t rgb) {
   const auto& linear = LinearTable();

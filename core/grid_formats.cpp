@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/code_page.h"
+#include "core/enum_names.h"
 #include "core/picture_colors.h"
 #include "core/reduce.h"
 
@@ -278,26 +279,16 @@ class JsonWriter final : public EntryRowSink {
   RowWriter rows_;
 };
 
+constexpr EnumName<GridFormat> kFormatNames[] = {
+    {GridFormat::kText, "text"}, {GridFormat::kCsv, "csv"}, {GridFormat::kJson, "json"}};
+constexpr EnumName<GridFormat> kFormatExtensions[] = {
+    {GridFormat::kText, ".txt"}, {GridFormat::kCsv, ".csv"}, {GridFormat::kJson, ".json"}};
+
 }  // namespace
 
-std::optional<GridFormat> GridFormatNamed(std::string_view name) {
-  if (name == "text") return GridFormat::kText;
-  if (name == "csv") return GridFormat::kCsv;
-  if (name == "json") return GridFormat::kJson;
-  return std::nullopt;
-}
+std::optional<GridFormat> GridFormatNamed(std::string_view name) { return ValueNamed(kFormatNames, name); }
 
-std::string_view GridFormatExtension(GridFormat format) {
-  switch (format) {
-    case GridFormat::kCsv:
-      return ".csv";
-    case GridFormat::kJson:
-      return ".json";
-    case GridFormat::kText:
-      break;
-  }
-  return ".txt";
-}
+std::string_view GridFormatExtension(GridFormat format) { return NameOf(kFormatExtensions, format); }
 
 void AppendCsvField(std::string& out, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {

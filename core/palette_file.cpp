@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+
+#include "core/enum_names.h"
 
 namespace ty {
 namespace {
@@ -241,22 +244,18 @@ std::string Extension(std::string_view fileName) {
   return extension;
 }
 
+constexpr EnumName<PaletteFormat> kFormatNames[] = {{PaletteFormat::kGimp, "gpl"},
+                                                    {PaletteFormat::kHex, "hex"},
+                                                    {PaletteFormat::kJasc, "pal"},
+                                                    {PaletteFormat::kPaintNet, "paintnet"},
+                                                    {PaletteFormat::kRiff, "riff"}};
+
 }  // namespace
 
-std::string_view PaletteFormatName(PaletteFormat format) {
-  switch (format) {
-    case PaletteFormat::kGimp:
-      return "gpl";
-    case PaletteFormat::kHex:
-      return "hex";
-    case PaletteFormat::kJasc:
-      return "pal";
-    case PaletteFormat::kPaintNet:
-      return "paintnet";
-    case PaletteFormat::kRiff:
-      return "riff";
-  }
-  return {};
+std::string_view PaletteFormatName(PaletteFormat format) { return NameOf(kFormatNames, format); }
+
+std::optional<PaletteFormat> PaletteFormatNamed(std::string_view name) {
+  return ValueNamed(kFormatNames, name);
 }
 
 PaletteFormat DetectPaletteFormat(std::string_view bytes, std::string_view fileName) {

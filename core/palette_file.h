@@ -3,6 +3,7 @@
 // JASC-PAL, Paint.NET palettes and binary RIFF palettes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@ enum class PaletteFormat { kGimp, kHex, kJasc, kPaintNet, kRiff };
 
 // The format's short name as the command line writes it: "gpl", "hex", "pal", "paintnet", "riff".
 std::string_view PaletteFormatName(PaletteFormat format);
+// The format of that name; nothing for any other name.
+std::optional<PaletteFormat> PaletteFormatNamed(std::string_view name);
 
 struct PaletteColor {
   uint32_t rgb = 0;  // 0xRRGGBB

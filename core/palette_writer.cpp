@@ -60,6 +60,11 @@ bool IsBlankAtEnd(std::string_view utf8, bool front) {
 
 }  // namespace
 
+bool IsPaletteExportFormat(std::string_view name) {
+  const std::optional<PaletteFormat> format = PaletteFormatNamed(name);
+  return format && *format != PaletteFormat::kRiff;
+}
+
 std::string GimpEntryName(const std::string& symbol) {
   if (symbol.empty() || IsBlankAtEnd(symbol, true) || IsBlankAtEnd(symbol, false)) return '"' + symbol + '"';
   return symbol;

@@ -4,7 +4,9 @@
 // match. Only GIMP's format has room for the symbols: each entry's name is its symbol.
 
 #include <string>
+#include <string_view>
 
+#include "core/palette_file.h"
 #include "core/settings_model.h"
 
 namespace ty {
@@ -13,6 +15,10 @@ struct PaletteText {
   std::string text;   // the whole file
   std::string error;  // why there is none; empty when there is
 };
+
+// The formats written here, by their names (PaletteFormatName): every one that is read but RIFF;
+// "pal" is written as JASC-PAL, the text form of a .pal file.
+bool IsPaletteExportFormat(std::string_view name);
 
 // The name GIMP's format gives an entry whose symbol is `symbol` (already UTF-8), written so that
 // a reader taking a name in double quotes without them gets the symbol back: a symbol that is

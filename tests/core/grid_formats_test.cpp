@@ -283,5 +283,18 @@ TEST(GridFormats, HandedOverInChunksOfWholeRows) {
   }
 }
 
+// The names --format takes and the extensions of the files, for each format, both ways.
+TEST(GridFormatNamed, NamesEachFormatAndItsExtension) {
+  const std::tuple<GridFormat, const char*, const char*> formats[] = {{GridFormat::kText, "text", ".txt"},
+                                                                      {GridFormat::kCsv, "csv", ".csv"},
+                                                                      {GridFormat::kJson, "json", ".json"}};
+  for (const auto& [format, name, extension] : formats) {
+    EXPECT_EQ(GridFormatNamed(name), format) << name;
+    EXPECT_EQ(GridFormatExtension(format), extension) << name;
+  }
+  for (const char* unknown : {"", "txt", "TEXT", "xml", "csv "})
+    EXPECT_FALSE(GridFormatNamed(unknown)) << unknown;
+}
+
 }  // namespace
 }  // namespace ty

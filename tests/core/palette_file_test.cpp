@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ty {
@@ -149,12 +150,19 @@ TEST(ReadPalette, RefusesMalformedFilesNamingTheLineAndWhatIsWrong) {
   }
 }
 
-TEST(PaletteFormatName, NamesEachFormatAsTheCommandLineDoes) {
-  EXPECT_EQ(PaletteFormatName(PaletteFormat::kGimp), "gpl");
-  EXPECT_EQ(PaletteFormatName(PaletteFormat::kHex), "hex");
-  EXPECT_EQ(PaletteFormatName(PaletteFormat::kJasc), "pal");
-  EXPECT_EQ(PaletteFormatName(PaletteFormat::kPaintNet), "paintnet");
-  EXPECT_EQ(PaletteFormatName(PaletteFormat::kRiff), "riff");
+TEST(PaletteFormatName, NamesEachFormatAsTheCommandLineDoesBothWays) {
+  const std::pair<PaletteFormat, const char*> names[] = {{PaletteFormat::kGimp, "gpl"},
+                                                         {PaletteFormat::kHex, "hex"},
+                                                         {PaletteFormat::kJasc, "pal"},
+                                                         {PaletteFormat::kPaintNet, "paintnet"},
+                                                         {PaletteFormat::kRiff, "riff"}};
+  for (const auto& [format, name] : names) {
+    EXPECT_EQ(PaletteFormatName(format), name);
+    EXPECT_EQ(PaletteFormatNamed(name), format) << name;
+  }
+  for (const char* unknown : {"", "GPL", "jasc", "gimp", "pal ", "paint.net"}) {
+    EXPECT_FALSE(PaletteFormatNamed(unknown)) << unknown;
+  }
 }
 
 }  // namespace

@@ -87,5 +87,13 @@ TEST(PaletteWriter, AnEntryNoPixelCanMatchIsRefusedInEveryFormat) {
   EXPECT_EQ(HexPaletteText(settings).error, "");
 }
 
+// What --export-palette takes: the names of the formats written here, and no other.
+TEST(IsPaletteExportFormat, TakesTheFormatsWrittenAndNoOther) {
+  for (const char* written : {"gpl", "hex", "pal", "paintnet"})
+    EXPECT_TRUE(IsPaletteExportFormat(written)) << written;
+  for (const char* other : {"riff", "", "GPL", "jasc", "txt", "hex "})
+    EXPECT_FALSE(IsPaletteExportFormat(other)) << other;
+}
+
 }  // namespace
 }  // namespace ty

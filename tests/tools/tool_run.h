@@ -27,6 +27,17 @@ inline std::string Quoted(const std::string& arg) {
   return q + "'";
 }
 
+// Text as one line: its line breaks and runs of blanks each one blank, so that a check of the help
+// does not depend on where a sentence is wrapped or how far its columns are indented.
+inline std::string Flowed(const std::string& text) {
+  std::string flowed;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || (!flowed.empty() && flowed.back() != ' ')) flowed += blank ? ' ' : c;
+  }
+  return flowed;
+}
+
 // A picture of w x h pixels, row by row from the top.
 inline Image MakeImage(int w, int h, std::vector<uint32_t> pixels) {
   Image img;

@@ -190,7 +190,7 @@ TEST_F(TyConvertExportPalette, HelpNamesTheFormats) {
   const Outcome help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("ty-convert --export-palette FORMAT [-s TY.ini] [-o FILE]"), std::string::npos);
-  EXPECT_NE(help.out.find("FORMAT: gpl (GIMP"), std::string::npos);
+  EXPECT_NE(Flowed(help.out).find("FORMAT: gpl (GIMP"), std::string::npos);
 }
 
 }  // namespace

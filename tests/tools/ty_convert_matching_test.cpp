@@ -294,10 +294,10 @@ TEST_F(TyConvertMatching, OptionsRefusedWithTheReason) {
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
   }
   // --help tells the metrics' units, the working picture's coordinates and what gives TY.exe's bytes.
-  const Outcome help = Run({"--help"});
+  const std::string flowed = Flowed(Run({"--help"}).out);
   for (const char* says : {"up to 441.7", "lightness runs from 0 to 100", "working picture",
-                           "the only way\n                       that gives the bytes the program saves"}) {
-    EXPECT_NE(help.out.find(says), std::string::npos) << says;
+                           "the only way that gives the bytes the program saves"}) {
+    EXPECT_NE(flowed.find(says), std::string::npos) << says;
   }
 }
 

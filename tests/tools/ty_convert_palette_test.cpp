@@ -195,7 +195,7 @@ TEST_F(TyConvertPalette, OptionValuesAreCheckedAndGoWithMakeSettings) {
   }
   const Outcome help = Run({"--help"});
   for (const char* said : {"--merge D", "(in the units of --metric)", "--max-colors N", "--metric"}) {
-    EXPECT_NE(help.out.find(said), std::string::npos) << said;
+    EXPECT_NE(Flowed(help.out).find(said), std::string::npos) << said;
   }
 }
 

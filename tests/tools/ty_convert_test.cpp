@@ -29,6 +29,16 @@ class TyConvert : public ToolTest {
 
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kRed = 0x0000FF;
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 TEST_F(TyConvert, OnePictureGoesToStandardOutputAsTheSavedFileWithTheDefaults) {
   const fs::path pic = Picture("a.bmp", MakeImage(2, 2, {kBlack, kWhite, kWhite, kRed}));
   const Outcome o = Run({pic.string()});
@@ -197,6 +207,12 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
       {{"--help"}, 0, "A value may also be attached: -sFILE, -oPATH, -jN", ""},
       {{"--help"}, 0, "-o - writes the one picture's text to standard output", ""},
       {{"--help"}, 0, "as the only picture: read it (BMP or PNG) from standard input", ""},
+      {{"--help"}, 0, "-h show the short help (the options a first run needs) and exit", ""},
+      {{"-h"}, 0, "Usage: ty-convert [OPTION]... PICTURE...", ""},
+      {{"-h", "--bogus"}, 0, "--help for everything", ""},
+      {{"--bogus", "-h"}, 2, "", "unknown option '--bogus'"},
+      {{"-hx"}, 2, "", "unknown option '-hx'"},
+      {{"--h"}, 2, "", "unknown option '--h'"},
       {{"--version"}, 0, "ty-convert 1.5.7.15", ""},
       {{"--settings", "/no/such/TY.ini", "a.bmp"}, 1, "", "cannot read the settings"},
   };
@@ -207,11 +223,124 @@ TEST_F(TyConvert, ArgumentErrorsAndInformation) {
     const Outcome o = Run(c.args);
     EXPECT_EQ(o.status, c.status);
     if (!c.inOut.empty()) {
-      EXPECT_NE(o.out.find(c.inOut), std::string::npos) << o.out;
+      EXPECT_NE(Flowed(o.out).find(c.inOut), std::string::npos) << o.out;
     }
     if (!c.inErr.empty()) {
       EXPECT_NE(o.err.find(c.inErr), std::string::npos) << o.err;
     }
+  }
+}
+
+// Each rule of which options go with which, and of what a mode is given to read, refused on a command
+// line that breaks it alone, with its own message, before any file is looked at.
+TEST_F(TyConvert, EachRuleOfWhatGoesWithWhatHasItsMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--fill", "#ffffff", "a.bmp"}, "--fill goes with --render"},
+      {{"--verify", "a.bmp", "--fill", "000000", "t.txt"}, "--fill goes with --render"},
+      {{"--render", "--verify", "a.bmp", "t.txt"}, "--render and --verify go alone"},
+      {{"--render", "--unmatched", "u.csv", "t.txt"}, "--render goes without the options of the other modes"},
+      {{"--render", "--format", "csv", "t.txt"}, "--render goes without the options of the other modes"},
+      {{"--render", "--palette", "p.gpl", "t.txt"}, "--render goes without the options of the other modes"},
+      {{"--render", "--chart", "t.txt"}, "--render goes without the options of the other modes"},
+      {{"--verify", "a.bmp", "--chart", "t.txt"}, "--verify goes without the options of the other modes"},
+      {{"--verify", "a.bmp", "--make-settings", "t.txt"},
+       "--verify goes without the options of the other modes"},
+      {{"--render", "--match", "nearest", "t.txt"}, "--match goes with converting or --list-colors"},
+      {{"--render", "--max-distance", "5", "t.txt"}, "--match goes with converting or --list-colors"},
+      {{"--render"}, "no text given"},
+      {{"--render", "-"}, "--render reads text files, not standard input"},
+      {{"--verify", "a.bmp", "-"}, "--verify reads text files, not standard input"},
+      {{"--verify", "a.bmp", "-o", "x.txt", "t.txt"}, "--verify writes nothing: it takes no -o"},
+      {{"--verify", "a.bmp", "-o", "-", "t.txt"}, "--verify writes nothing: it takes no -o"},
+      {{"--verify", "a.bmp", "t.txt", "u.txt"}, "--verify takes one text"},
+      {{"--verify", "-", "t.txt"}, "--verify reads a picture file, not standard input"},
+      {{"--verify", "a.bmp", "--max-distance", "5", "t.txt"}, "--max-distance goes with --match nearest"},
+      {{"--export-palette", "gpl", "a.bmp"}, "--export-palette takes no picture"},
+      {{"--export-palette", "gpl", "--make-settings"},
+       "--export-palette goes without --make-settings and --list-colors"},
+      {{"--export-palette", "gpl", "--list-colors"},
+       "--export-palette goes without --make-settings and --list-colors"},
+      {{"--palette", "p.gpl"}, "--palette goes with --make-settings"},
+      {{"--make-settings", "--palette", "p.gpl", "a.bmp"}, "--palette goes without pictures"},
+      {{"--make-settings", "--palette", "p.gpl", "--merge", "3"}, "--merge goes with pictures"},
+      {{"--make-settings", "--symbols-from-names", "a.bmp"}, "--symbols-from-names goes with --palette"},
+      {{"--make-settings", "--palette", "p.gpl", "--symbols-from-names", "--symbols", "ab"},
+       "--symbols-from-names goes without --symbols"},
+      {{}, "no picture given"},
+      {{"--list-colors"}, "no picture given"},
+      {{"a.bmp", "-"}, "the picture - (standard input) goes alone"},
+      {{"--symbols", "ab", "a.bmp"}, "--symbols goes with --make-settings"},
+      {{"--max-distance", "5", "a.bmp"}, "--max-distance goes with --match nearest"},
+      {{"--chart", "--list-colors", "a.bmp"},
+       "--chart goes without --list-colors, --make-settings and --export-palette"},
+      {{"--chart", "--make-settings", "a.bmp"},
+       "--chart goes without --list-colors, --make-settings and --export-palette"},
+      {{"--chart", "--export-palette", "hex"},
+       "--chart goes without --list-colors, --make-settings and --export-palette"},
+      {{"--cell", "8", "a.bmp"}, "--cell goes with --chart"},
+      {{"--list-colors", "--unmatched", "u.csv", "a.bmp"}, "--unmatched goes with converting pictures"},
+      {{"--chart", "--strict", "a.bmp"}, "--strict goes with converting pictures"},
+      {{"--make-settings", "--match", "nearest", "a.bmp"}, "--match goes with converting or --list-colors"},
+      {{"--export-palette", "gpl", "--match", "nearest"}, "--match goes with converting or --list-colors"},
+      {{"--list-colors", "--format", "csv", "a.bmp"},
+       "--format csv and --format json go with converting pictures"},
+      {{"--format", "json", "--encoding", "ansi", "a.bmp"},
+       "--format csv and --format json write UTF-8 only: --encoding ansi goes with --format text"},
+      {{"--merge", "3", "a.bmp"}, "--merge goes with --make-settings"},
+      {{"--max-colors", "4", "a.bmp"}, "--max-colors goes with --make-settings"},
+  };
+  for (const Case& c : cases) {
+    std::string written;
+    for (const std::string& arg : c.args) written += " " + arg;
+    SCOPED_TRACE(written);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "ty-convert: " + c.message + "\nTry 'ty-convert --help' for more information.\n");
+  }
+}
+
+// -h is what a first run needs on one screen: the usage, the options most runs take, and where the
+// rest is; --help has everything, in 80 columns as both are read in a terminal.
+TEST_F(TyConvert, ShortHelpFitsAScreenAndHelpFitsEightyColumns) {
+  const Outcome brief = Run({"-h"});
+  EXPECT_EQ(brief.status, 0);
+  EXPECT_EQ(brief.err, "");
+  const std::vector<std::string> lines = LinesOf(brief.out);
+  EXPECT_LE(lines.size(), 40u) << brief.out;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("Usage: ty-convert ", 0), 0u) << lines.front();
+  EXPECT_EQ(lines.back(), "--help for everything, man ty-convert for details");
+  const Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option :
+       {"  -s, --settings FILE ", "  -o, --output PATH ", "  -j, --jobs N ", "      --list-colors ",
+        "      --make-settings ", "      --match MODE ", "      --format FORMAT ", "      --unmatched FILE ",
+        "      --strict ", "      --encoding ENC "}) {
+    EXPECT_NE(brief.out.find(std::string("\n") + option), std::string::npos) << "-h lacks " << option;
+    EXPECT_NE(help.out.find(std::string("\n") + option), std::string::npos) << "--help lacks " << option;
+  }
+  // Only those: the options of the other modes are in --help alone.
+  for (const char* option : {"--chart", "--render", "--verify", "--export-palette", "--merge", "--palette"}) {
+    EXPECT_EQ(brief.out.find(std::string("      ") + option), std::string::npos) << option;
+    EXPECT_NE(help.out.find(std::string("\n      ") + option), std::string::npos) << option;
+  }
+  // Each usage line of -h is one of --help's.
+  for (const std::string& line : lines) {
+    if (line.empty()) break;
+    EXPECT_NE(help.out.find(line + "\n"), std::string::npos) << line;
+  }
+  for (const Outcome* shown : {&brief, &help}) {
+    for (const std::string& line : LinesOf(shown->out)) EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_GT(LinesOf(help.out).size(), 150u);
+  for (const char* heading :
+       {"\nConverting:\n", "\nMatching:\n", "\nOutputs:\n", "\nPalettes:\n", "\nFiles and sizes:\n"}) {
+    EXPECT_NE(help.out.find(heading), std::string::npos) << heading;
   }
 }
 
@@ -683,9 +812,10 @@ TEST_F(TyConvert, StandardInputIsReadAsAFileIs) {
   fs::create_directories(dir_ / "tmp");
   const std::string tmp = "TMPDIR=" + Quoted((dir_ / "tmp").string()) + " ";
   const std::string none = "TMPDIR=" + Quoted((dir_ / "none").string()) + " ";
-  for (const std::string& picture : {CorpusFile("rgb8.png"), std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/pal8rle.bmp",
-                                     std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/rgb24.bmp",
-                                     std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/pal8topdown.bmp"}) {
+  for (const std::string& picture :
+       {CorpusFile("rgb8.png"), std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/pal8rle.bmp",
+        std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/rgb24.bmp",
+        std::string(TY_TEST_DATA_DIR) + "/bmpsuite/g/pal8topdown.bmp"}) {
     SCOPED_TRACE(picture);
     const Outcome fromFile = Run({picture, "-o", "-"});
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;

@@ -23,10 +23,6 @@ PaletteText Export(const std::string& format, const ConversionSettings& settings
 
 }  // namespace
 
-bool IsPaletteExportFormat(std::string_view name) {
-  return name == "gpl" || name == "hex" || name == "pal" || name == "paintnet";
-}
-
 int ExportPaletteFile(const Options& options) {
   ConversionSettings settings;
   if (!LoadSettings(options, settings)) return 1;

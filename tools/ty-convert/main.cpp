@@ -23,11 +23,21 @@ namespace {
 int Run(const std::vector<std::filesystem::path>& args) {
   ty::tool::Options options;
   if (const std::optional<int> status = ty::tool::ParseArguments(args, options)) return *status;
-  if (options.render) return ty::tool::RenderTexts(options);
-  if (options.verify) return ty::tool::VerifyText(options);
-  if (options.exportPalette) return ty::tool::ExportPaletteFile(options);
-  if (options.chart) return ty::tool::DrawCharts(options);
-  if (options.makeSettings) return ty::tool::MakeSettingsFile(options);
+  switch (options.mode) {
+    case ty::tool::Mode::kRender:
+      return ty::tool::RenderTexts(options);
+    case ty::tool::Mode::kVerify:
+      return ty::tool::VerifyText(options);
+    case ty::tool::Mode::kExportPalette:
+      return ty::tool::ExportPaletteFile(options);
+    case ty::tool::Mode::kChart:
+      return ty::tool::DrawCharts(options);
+    case ty::tool::Mode::kMakeSettings:
+      return ty::tool::MakeSettingsFile(options);
+    case ty::tool::Mode::kConvert:
+    case ty::tool::Mode::kListColors:
+      break;
+  }
   return ty::tool::ConvertPictures(options);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// ty-convert's command line: what the user asked for, read through one table of options.
+// ty-convert's command line: what the user asked for, read through one table of options that also
+// makes -h and --help and holds which options go with which modes.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,10 +10,17 @@
 
 #include "core/color_distance.h"
 #include "core/grid_formats.h"
+#include "core/picture_colors.h"
 
 namespace ty::tool {
 
+// What a run does, as its mode options (--list-colors, --make-settings, --export-palette, --chart,
+// --render, --verify) decide; each option goes with some of them.
+enum class Mode { kConvert, kListColors, kMakeSettings, kExportPalette, kChart, kRender, kVerify };
+
 struct Options {
+  Mode mode = Mode::kConvert;  // from the flags below, once the command line is read
+
   std::optional<std::filesystem::path> settings;  // -s
   std::optional<std::filesystem::path> output;    // -o, unless it is "-"
   std::optional<std::filesystem::path> symbols;   // --symbols, as given
@@ -50,8 +58,11 @@ struct Options {
 // "-" as a picture: standard input; as -o: standard output.
 bool IsStandardStream(const std::filesystem::path& path);
 
+// How the options have the pixels find their entries.
+ColorMatchRule MatchRuleOf(const Options& options);
+
 // Reads the arguments into options. The exit status when the run ends here: a usage error, or
-// --help or --version shown; nothing to go on.
+// -h, --help or --version shown; nothing to go on.
 std::optional<int> ParseArguments(const std::vector<std::filesystem::path>& args, Options& options);
 
 }  // namespace ty::tool

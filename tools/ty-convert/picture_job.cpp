@@ -15,14 +15,6 @@ namespace fs = std::filesystem;
 
 namespace ty::tool {
 
-ColorMatchRule MatchRuleOf(const Options& options) {
-  ColorMatchRule rule;
-  rule.nearest = options.nearest;
-  rule.metric = options.metric;
-  rule.maxDistance = options.maxDistance;
-  return rule;
-}
-
 fs::path NamedInMessages(const fs::path& path) {
   return IsStandardStream(path) ? fs::path("standard input") : path;
 }

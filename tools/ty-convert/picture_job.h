@@ -21,9 +21,6 @@ namespace ty::tool {
 // The picture as messages name it ("-" is read from standard input, which has no file name).
 std::filesystem::path NamedInMessages(const std::filesystem::path& path);
 
-// How the options have the pixels find their entries.
-ColorMatchRule MatchRuleOf(const Options& options);
-
 // A picture's file opened and its header read: the source the conversions read its rows from.
 struct OpenedPicture {
   FileBytes file;
