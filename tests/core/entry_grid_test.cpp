@@ -10,7 +10,7 @@
 
 #include "core/conversion.h"
 #include "core/text_output.h"
-#include "tests/support/whole_files.h"
+#include "tests/support/bmp_corpus.h"
 
 namespace ty {
 namespace {
@@ -276,15 +276,12 @@ std::string TextOf(const EntryGrid& grid, const ConversionSettings& settings) {
 // conversion makes, whole or handed over a row at a time, and the pixels of no entry are the ones
 // the conversion finds.
 TEST(EntryGrid, SpellsTheTextTheConversionMakes) {
-  const std::filesystem::path root = std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite";
   size_t compared = 0;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (file.path().extension() != ".bmp") continue;
-    SCOPED_TRACE(file.path().filename().string());
-    const std::vector<uint8_t> bytes = testing::ReadBytes(file.path());
-    const PictureReadResult read = ReadBmp(bytes.data(), bytes.size());
-    if (!read.ok()) continue;
-    const std::vector<ColorUse> uses = CountColors(read.image);
+  for (const testing::ReadableBmp& bmp :
+       testing::ReadableBmpsBelow(std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite")) {
+    SCOPED_TRACE(bmp.name);
+    const std::vector<uint8_t>& bytes = bmp.bytes;
+    const std::vector<ColorUse>& uses = bmp.uses;
     ConversionSettings settings = DefaultSettings();
     settings.colorCountIndex = 6 - kMinColorCount;
     for (size_t i = 0; i < 6; ++i) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/picture_colors.h"
+#include "tests/support/bmp_corpus.h"
 #include "tests/support/bmp_writer.h"
-#include "tests/support/whole_files.h"
 
 namespace ty {
 namespace {
@@ -146,15 +146,12 @@ TEST(GridFormats, RowsThatTakeMoreAsTheyGo) {
 // files read in bands, read whole and cut short, with symbols short and long, one column wide after
 // shrinking, and with pixels of no entry found (and listed) as the conversion finds them.
 TEST(GridFormats, WrittenAsThePictureIsReadAsFromTheWholeGrid) {
-  const std::filesystem::path root = std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite";
   size_t compared = 0;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (file.path().extension() != ".bmp") continue;
-    SCOPED_TRACE(file.path().filename().string());
-    const std::vector<uint8_t> bytes = testing::ReadBytes(file.path());
-    const PictureReadResult read = ReadBmp(bytes.data(), bytes.size());
-    if (!read.ok()) continue;
-    const std::vector<ColorUse> uses = CountColors(read.image);
+  for (const testing::ReadableBmp& bmp :
+       testing::ReadableBmpsBelow(std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite")) {
+    SCOPED_TRACE(bmp.name);
+    const std::vector<uint8_t>& bytes = bmp.bytes;
+    const std::vector<ColorUse>& uses = bmp.uses;
     for (const bool longSymbols : {false, true}) {
       ConversionSettings settings = SettingsWithSymbols(kSymbols);
       settings.colorCountIndex = 7 - kMinColorCount;
