@@ -150,13 +150,11 @@ TEST(GridFormats, WrittenAsThePictureIsReadAsFromTheWholeGrid) {
   for (const testing::ReadableBmp& bmp :
        testing::ReadableBmpsBelow(std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite")) {
     SCOPED_TRACE(bmp.name);
-    const std::vector<uint8_t>& bytes = bmp.bytes;
-    const std::vector<ColorUse>& uses = bmp.uses;
     for (const bool longSymbols : {false, true}) {
       ConversionSettings settings = SettingsWithSymbols(kSymbols);
       settings.colorCountIndex = 7 - kMinColorCount;
       for (size_t i = 0; i < 7; ++i) {
-        settings.palette[i].Color = uses[i % uses.size()].color;
+        settings.palette[i].Color = bmp.uses[i % bmp.uses.size()].color;
         if (longSymbols) settings.palette[i].Symbol = std::string(i + 3, static_cast<char>('a' + i));
       }
       for (const int32_t factor : {0, 2, 16}) {
@@ -166,10 +164,10 @@ TEST(GridFormats, WrittenAsThePictureIsReadAsFromTheWholeGrid) {
           settings.compression.horizontalFactorIndex = factor / 2 - 1;
         }
         BmpSource whole, csvSource, jsonSource, textSource;
-        ASSERT_EQ(whole.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(textSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(csvSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(jsonSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
+        ASSERT_EQ(whole.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(textSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(csvSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(jsonSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
         EntryGrid grid;
         ASSERT_EQ(MapToEntries(settings, ColorMatchRule(), whole, grid), PictureError::kNone);
         std::string csv = "left over", json;
