@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/messages.h"
 #include "core/conversion.h"
 #include "core/scan.h"
 #include "ui/control.h"
@@ -16,12 +17,6 @@
 namespace ty {
 
 namespace {
-
-constexpr wchar_t kConvertQuestion[] = L"Преобразовать изображение в текстовый вид?";
-constexpr wchar_t kMisconfigured[] = L"Сглаживание настроено неправильно!";
-constexpr wchar_t kWaiting[] = L"Соблюдайте тишину! Идёт преобразование...";
-constexpr wchar_t kFinished[] = L"Преобразование завершено!";
-constexpr wchar_t kStopQuestion[] = L"Остановить преобразование?";
 
 // How many of the scan's message-processing points pass between two looks at the clock; a
 // look costs a fraction of a microsecond, the points in between a few nanoseconds each.

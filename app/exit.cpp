@@ -1,13 +1,10 @@
 // The way out: the close request, the end of the session, and the steps before the program ends.
 
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "win/process.h"
 
 namespace ty {
-
-namespace {
-constexpr wchar_t kExitQuestion[] = L"Выйти из программы?";
-}  // namespace
 
 bool MainWindow::ConfirmExit() {
   if (options_.ShowFullExit && PictureLoaded()) {

@@ -12,6 +12,7 @@
 //   exit.cpp               the close request, the end of the session, the exit steps
 //   settings_exchange.cpp  TY.ini read into both windows and written from them, the settings handed
 //                          to the settings window and taken back from it
+//   messages.h             what the message boxes say, and the text area while a run goes on
 
 #include <bitset>
 #include <functional>

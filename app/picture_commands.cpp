@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "app/messages.h"
 #include "ui/control.h"
 #include "win/file_access.h"
 #include "win/picture_file.h"
@@ -13,13 +14,6 @@
 namespace ty {
 
 namespace {
-constexpr wchar_t kLoadFailed[] = L"Файл повреждён или не является точечным изображением!";
-// A picture whose header is sound but which is larger than the program can hold.
-constexpr wchar_t kTooLarge[] = L"Изображение слишком велико!";
-// Followed by the path and the system's reason, each on its own line.
-constexpr wchar_t kCannotOpen[] = L"Не удалось открыть файл";
-constexpr wchar_t kClearQuestion[] = L"Очистить изображение?";
-
 // Too large is not damaged; every other refusal, the file's own included, reads as a damaged file.
 const wchar_t* RefusalMessage(PictureError refusal) {
   switch (refusal) {

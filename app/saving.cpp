@@ -3,15 +3,12 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "app/messages.h"
 #include "core/text_output.h"
 #include "win/file_writer.h"
 #include "win/process.h"
 
 namespace ty {
-
-namespace {
-constexpr wchar_t kSaveFailed[] = L"Не удалось сохранить текст!";
-}  // namespace
 
 void MainWindow::SaveTextClick() {
   const std::optional<std::wstring> path =

@@ -10,7 +10,7 @@
 
 #include "core/conversion.h"
 #include "core/text_output.h"
-#include "tests/support/whole_files.h"
+#include "tests/support/bmp_corpus.h"
 
 namespace ty {
 namespace {
@@ -276,28 +276,23 @@ std::string TextOf(const EntryGrid& grid, const ConversionSettings& settings) {
 // conversion makes, whole or handed over a row at a time, and the pixels of no entry are the ones
 // the conversion finds.
 TEST(EntryGrid, SpellsTheTextTheConversionMakes) {
-  const std::filesystem::path root = std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite";
   size_t compared = 0;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (file.path().extension() != ".bmp") continue;
-    SCOPED_TRACE(file.path().filename().string());
-    const std::vector<uint8_t> bytes = testing::ReadBytes(file.path());
-    const PictureReadResult read = ReadBmp(bytes.data(), bytes.size());
-    if (!read.ok()) continue;
-    const std::vector<ColorUse> uses = CountColors(read.image);
+  for (const testing::ReadableBmp& bmp :
+       testing::ReadableBmpsBelow(std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite")) {
+    SCOPED_TRACE(bmp.name);
     ConversionSettings settings = DefaultSettings();
     settings.colorCountIndex = 6 - kMinColorCount;
     for (size_t i = 0; i < 6; ++i) {
-      settings.palette[i].Color = uses[i % uses.size()].color;
+      settings.palette[i].Color = bmp.uses[i % bmp.uses.size()].color;
       settings.palette[i].Symbol = std::string(i % 3, static_cast<char>('a' + i));
     }
     for (const bool shrink : {false, true}) {
       settings.compression = shrink ? ShrinkHorizontally() : Compression();
       for (const ColorMatchRule& rule : {ColorMatchRule(), Nearest(40.0)}) {
         BmpSource gridSource, onlySource, textSource;
-        ASSERT_EQ(gridSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(onlySource.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(textSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
+        ASSERT_EQ(gridSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(onlySource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(textSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
         EntryGrid grid, only;
         std::string text;
         UnmatchedPixels found, foundByConversion;
@@ -313,7 +308,7 @@ TEST(EntryGrid, SpellsTheTextTheConversionMakes) {
         // Written as words as the pixels are matched, counted by entry or not.
         for (const bool counted : {true, false}) {
           BmpSource wordsSource;
-          ASSERT_EQ(wordsSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
+          ASSERT_EQ(wordsSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
           GatheredWords words(counted);
           EntryGrid wordsGrid;
           UnmatchedPixels wordsFound;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/picture_colors.h"
+#include "tests/support/bmp_corpus.h"
 #include "tests/support/bmp_writer.h"
-#include "tests/support/whole_files.h"
 
 namespace ty {
 namespace {
@@ -146,20 +146,15 @@ TEST(GridFormats, RowsThatTakeMoreAsTheyGo) {
 // files read in bands, read whole and cut short, with symbols short and long, one column wide after
 // shrinking, and with pixels of no entry found (and listed) as the conversion finds them.
 TEST(GridFormats, WrittenAsThePictureIsReadAsFromTheWholeGrid) {
-  const std::filesystem::path root = std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite";
   size_t compared = 0;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (file.path().extension() != ".bmp") continue;
-    SCOPED_TRACE(file.path().filename().string());
-    const std::vector<uint8_t> bytes = testing::ReadBytes(file.path());
-    const PictureReadResult read = ReadBmp(bytes.data(), bytes.size());
-    if (!read.ok()) continue;
-    const std::vector<ColorUse> uses = CountColors(read.image);
+  for (const testing::ReadableBmp& bmp :
+       testing::ReadableBmpsBelow(std::filesystem::path(TY_TEST_DATA_DIR) / "bmpsuite")) {
+    SCOPED_TRACE(bmp.name);
     for (const bool longSymbols : {false, true}) {
       ConversionSettings settings = SettingsWithSymbols(kSymbols);
       settings.colorCountIndex = 7 - kMinColorCount;
       for (size_t i = 0; i < 7; ++i) {
-        settings.palette[i].Color = uses[i % uses.size()].color;
+        settings.palette[i].Color = bmp.uses[i % bmp.uses.size()].color;
         if (longSymbols) settings.palette[i].Symbol = std::string(i + 3, static_cast<char>('a' + i));
       }
       for (const int32_t factor : {0, 2, 16}) {
@@ -169,10 +164,10 @@ TEST(GridFormats, WrittenAsThePictureIsReadAsFromTheWholeGrid) {
           settings.compression.horizontalFactorIndex = factor / 2 - 1;
         }
         BmpSource whole, csvSource, jsonSource, textSource;
-        ASSERT_EQ(whole.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(textSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(csvSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
-        ASSERT_EQ(jsonSource.Open(bytes.data(), bytes.size()), PictureError::kNone);
+        ASSERT_EQ(whole.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(textSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(csvSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
+        ASSERT_EQ(jsonSource.Open(bmp.bytes.data(), bmp.bytes.size()), PictureError::kNone);
         EntryGrid grid;
         ASSERT_EQ(MapToEntries(settings, ColorMatchRule(), whole, grid), PictureError::kNone);
         std::string csv = "left over", json;

@@ -1,24 +1,15 @@
 // TY.ini made from pictures' colours, and text between code page 1251 and UTF-8.
 
+#include "core/make_settings.h"
+
 #include <gtest/gtest.h>
 
 #include "core/code_page.h"
-#include "core/ini_text.h"
-#include "core/make_settings.h"
 #include "core/picture_colors.h"
-#include "core/settings_file.h"
+#include "tests/support/ini_settings.h"
 
 namespace ty {
 namespace {
-
-ConversionSettings Read(const std::string& ini) {
-  IniText document = IniText::Parse(ini);
-  IniTextProfile profile(document);
-  AppOptions options;
-  ConversionSettings settings = DefaultSettings();
-  ReadSettings(profile, options, settings);
-  return settings;
-}
 
 Image Picture(const std::vector<uint32_t>& pixels, int width) {
   Image image;
@@ -40,7 +31,7 @@ TEST(MakeSettings, GivesEveryColourOfThePicturesASymbolMostFrequentFirstAndMatch
 
   const MadeSettings made = MakeSettings(colours, nullptr, "");
   ASSERT_TRUE(made.error.empty()) << made.error;
-  const ConversionSettings settings = Read(made.iniText);
+  const ConversionSettings settings = testing::SettingsOfIni(made.iniText);
   EXPECT_EQ(ColorCount(settings), 3);
   EXPECT_EQ(settings.palette[0].Color, red);
   EXPECT_EQ(settings.palette[0].Symbol, "#");
@@ -60,7 +51,7 @@ TEST(MakeSettings, AStartFileKeepsItsOtherKeysAndTheSymbolsOfItsColours) {
   const std::vector<ColorUse> colours = {{Rgb(0, 255, 0), 9}, {Rgb(255, 0, 0), 5}, {Rgb(0, 0, 255), 2}};
   const MadeSettings made = MakeSettings(colours, &start, "");
   ASSERT_TRUE(made.error.empty()) << made.error;
-  const ConversionSettings settings = Read(made.iniText);
+  const ConversionSettings settings = testing::SettingsOfIni(made.iniText);
   EXPECT_EQ(ColorCount(settings), 3);
   EXPECT_EQ(settings.palette[0].Symbol, "#");  // green: new
   EXPECT_EQ(settings.palette[1].Symbol, "R");  // red: kept
@@ -84,13 +75,13 @@ TEST(MakeSettings, RefusesMoreThanFiftyColoursAndTooFewSymbols) {
   EXPECT_NE(tooFew.error.find("only 2"), std::string::npos) << tooFew.error;
   const MadeSettings given = MakeSettings(three, nullptr, "\xA7\xE6z");
   ASSERT_TRUE(given.error.empty());
-  EXPECT_EQ(Read(given.iniText).palette[1].Symbol, "\xE6");
+  EXPECT_EQ(testing::SettingsOfIni(given.iniText).palette[1].Symbol, "\xE6");
 }
 
 TEST(MakeSettings, OneColourStillMakesTheSmallestPalette) {
   const MadeSettings made = MakeSettings({{Rgb(1, 2, 3), 4}}, nullptr, "");
   ASSERT_TRUE(made.error.empty());
-  const ConversionSettings settings = Read(made.iniText);
+  const ConversionSettings settings = testing::SettingsOfIni(made.iniText);
   EXPECT_EQ(ColorCount(settings), 2);
   EXPECT_EQ(settings.palette[0].Color, Rgb(1, 2, 3));
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "core/picture_owner.h"
 #include "core/run_phase.h"
@@ -10,27 +12,72 @@
 namespace ty {
 namespace {
 
-// One row per phase, written as the states of the conversion controls are listed for users
-// (E enabled, D disabled): load, clear, save, convert, image area, text area, stop.
-TEST(RunPhase, EveryPhaseEnablesExactlyItsControls) {
-  struct Row {
-    RunPhase phase;
-    const char* states;
-  } rows[] = {
-      {RunPhase::kNoPicture, "EDDDDDD"},      {RunPhase::kPictureLoaded, "EEDEEDD"},
-      {RunPhase::kRunning, "DDDDDDE"},        {RunPhase::kConverted, "EEEEEED"},
-      {RunPhase::kStopped, "EEDEEDD"},
+// What a user must be able to reach follows from three facts of each phase: whether a conversion
+// runs, whether a picture is loaded, and whether a finished conversion's text is there to edit and
+// save. The rules below hold the window's controls to those facts, so a wrong state for any control
+// in any phase breaks one of them.
+struct PhaseFacts {
+  RunPhase phase;
+  bool running;
+  bool picture;
+  bool text;
+};
+constexpr PhaseFacts kPhases[] = {
+    {RunPhase::kNoPicture, false, false, false},
+    {RunPhase::kPictureLoaded, false, true, false},
+    {RunPhase::kRunning, true, true, false},  // the text grows, but is not the user's until the end
+    {RunPhase::kConverted, false, true, true},
+    {RunPhase::kStopped, false, true, false},  // the partial text was thrown away
+};
+
+// A phase added to the program without its facts here would escape every rule.
+TEST(RunPhase, TheFactsAboveCoverEveryPhase) {
+  int phases = 0;
+  while (std::string(PhaseName(static_cast<RunPhase>(phases))) != "?") ++phases;
+  EXPECT_EQ(phases, static_cast<int>(std::size(kPhases)));
+}
+
+TEST(RunPhase, ControlsFollowWhatThePhaseHolds) {
+  struct Rule {
+    const char* says;
+    bool (*holds)(const PhaseFacts&, const ControlStates&);
   };
-  for (const Row& row : rows) {
-    const std::string s = row.states;
-    ControlStates expected{s[0] == 'E', s[1] == 'E', s[2] == 'E', s[3] == 'E', s[4] == 'E', s[5] == 'E', s[6] == 'E'};
-    EXPECT_EQ(ControlsFor(row.phase), expected) << row.phase;
+  const Rule rules[] = {
+      {"while a run goes on only the stop button is enabled",
+       [](const PhaseFacts& f, const ControlStates& c) {
+         ControlStates stopOnly;
+         stopOnly.stop = true;
+         return !f.running || c == stopOnly;
+       }},
+      {"the stop button is enabled only while a run goes on",
+       [](const PhaseFacts& f, const ControlStates& c) { return c.stop == f.running; }},
+      {"when idle, a picture can be loaded",
+       [](const PhaseFacts& f, const ControlStates& c) { return f.running || c.load; }},
+      {"when idle with a picture, it can be cleared, converted and its settings opened from it",
+       [](const PhaseFacts& f, const ControlStates& c) {
+         return f.running || !f.picture || (c.clear && c.convert && c.imageArea);
+       }},
+      {"without a picture there is nothing to clear, convert or open settings from",
+       [](const PhaseFacts& f, const ControlStates& c) {
+         return f.picture || (!c.clear && !c.convert && !c.imageArea);
+       }},
+      {"when idle, the text can be edited and saved exactly when a finished conversion left one",
+       [](const PhaseFacts& f, const ControlStates& c) {
+         return f.running || (c.save == f.text && c.textArea == f.text);
+       }},
+  };
+  for (const PhaseFacts& facts : kPhases) {
+    const ControlStates controls = ControlsFor(facts.phase);
+    for (const Rule& rule : rules) {
+      EXPECT_TRUE(rule.holds(facts, controls))
+          << facts.phase << ": " << rule.says << "; the controls: " << controls;
+    }
   }
 }
 
 TEST(RunPhase, EmptyingTheTextTakesOnlySavingAndTheTextAreaAway) {
-  for (RunPhase phase : {RunPhase::kNoPicture, RunPhase::kPictureLoaded, RunPhase::kRunning, RunPhase::kConverted,
-                         RunPhase::kStopped}) {
+  for (const PhaseFacts& facts : kPhases) {
+    const RunPhase phase = facts.phase;
     ControlStates before = ControlsFor(phase);
     ControlStates after = ControlsFor(PhaseAfterTextEmptied(phase));
     EXPECT_FALSE(after.save) << phase;

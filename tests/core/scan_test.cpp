@@ -176,26 +176,27 @@ TEST(ScanTest, OnlyTheLowThreeBytesOfAPixelAreItsColour) {
   EXPECT_EQ(ScanText(img, MakePalette({{kBlack, "A"}, {kWhite, "B"}}), 2), "BA");
 }
 
-TEST(ScanTest, PictureWithoutColumnsGivesEmptyRows) {
-  Image img;
-  img.width = 0;
-  img.height = 3;
-  RecordingListener listener;
-  std::string text = "old";
-  EXPECT_EQ(Scan(img, DefaultSettings().palette, 2, listener, text), ScanOutcome::kFinished);
-  EXPECT_EQ(text, "\r\n\r\n");
-  EXPECT_EQ(listener.log, ".R0.R1.R2");
-}
-
-TEST(ScanTest, PictureWithoutRowsGivesEmptyTextAndNoCalls) {
-  Image img;
-  img.width = 4;
-  img.height = 0;
-  RecordingListener listener;
-  std::string text = "old";
-  EXPECT_EQ(Scan(img, DefaultSettings().palette, 2, listener, text), ScanOutcome::kFinished);
-  EXPECT_EQ(text, "");
-  EXPECT_EQ(listener.log, "");
+TEST(ScanTest, PicturesWithoutColumnsOrRows) {
+  // A picture with no columns still has its rows, each ending where the next begins; one with no
+  // rows has nothing to scan and must not ask for messages or report a row.
+  struct Case {
+    int32_t width;
+    int32_t height;
+    std::string expectedText;
+    std::string expectedLog;
+  };
+  const Case cases[] = {{0, 3, "\r\n\r\n", ".R0.R1.R2"}, {4, 0, "", ""}};
+  for (const Case& c : cases) {
+    Image img;
+    img.width = c.width;
+    img.height = c.height;
+    RecordingListener listener;
+    std::string text = "old";
+    EXPECT_EQ(Scan(img, DefaultSettings().palette, 2, listener, text), ScanOutcome::kFinished)
+        << c.width << "x" << c.height;
+    EXPECT_EQ(text, c.expectedText) << c.width << "x" << c.height;
+    EXPECT_EQ(listener.log, c.expectedLog) << c.width << "x" << c.height;
+  }
 }
 
 TEST(ScanTest, LongSymbolsAreWrittenWhole) {

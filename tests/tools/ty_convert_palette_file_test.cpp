@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/ini_text.h"
 #include "core/make_settings.h"
-#include "core/settings_file.h"
 #include "core/settings_model.h"
+#include "tests/support/ini_settings.h"
 #include "tests/support/whole_files.h"
 #include "tests/tools/tool_run.h"
 
@@ -48,18 +47,9 @@ std::ostream& operator<<(std::ostream& out, const Entry& entry) {
   return out << "{" << hex << " '" << entry.symbol << "'}";
 }
 
-ConversionSettings Read(const std::string& ini) {
-  IniText document = IniText::Parse(ini);
-  IniTextProfile profile(document);
-  AppOptions options;
-  ConversionSettings settings = DefaultSettings();
-  ReadSettings(profile, options, settings);
-  return settings;
-}
-
 // The active entries of a TY.ini's text.
 std::vector<Entry> Entries(const std::string& ini) {
-  const ConversionSettings settings = Read(ini);
+  const ConversionSettings settings = SettingsOfIni(ini);
   std::vector<Entry> entries;
   for (int i = 0; i < ColorCount(settings); ++i) {
     const ColorEntry& e = settings.palette[static_cast<size_t>(i)];

@@ -20,22 +20,52 @@
 namespace ty::testing {
 namespace {
 
-// Runs ty-convert.exe (beside the tests) with the arguments; its exit code, or -1.
-int RunTyConvert(const std::wstring& arguments) {
+// The standard handles a started ty-convert.exe inherits; all three must be inheritable.
+struct StandardHandles {
+  HANDLE input;
+  HANDLE output;
+  HANDLE error;
+};
+
+// Starts ty-convert.exe (beside the tests) with the arguments; without `io` it inherits no handle at
+// all, so that nothing of the test's own stays open in it. The process, or nullptr.
+HANDLE StartTyConvert(const std::wstring& arguments, const StandardHandles* io = nullptr) {
   const std::wstring exe = ExeFolder() + L"ty-convert.exe";
   std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  if (io != nullptr) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = io->input;
+    si.hStdOutput = io->output;
+    si.hStdError = io->error;
+  }
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &si, &pi)) {
-    return -1;
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, io != nullptr, CREATE_NO_WINDOW,
+                      nullptr, nullptr, &si, &pi)) {
+    return nullptr;
   }
   CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+// Waits up to a minute for a started ty-convert.exe and closes it; its exit code, or STILL_ACTIVE
+// when it was still running, in which case it is ended so that it cannot outlive the test.
+DWORD WaitForTyConvert(HANDLE process) {
   DWORD code = STILL_ACTIVE;
-  if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
-  return static_cast<int>(code);
+  if (WaitForSingleObject(process, 60000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process, &code);
+  } else {
+    TerminateProcess(process, 1);
+  }
+  CloseHandle(process);
+  return code;
+}
+
+// Runs ty-convert.exe with the arguments; its exit code, or -1 when it did not start.
+int RunTyConvert(const std::wstring& arguments) {
+  const HANDLE process = StartTyConvert(arguments);
+  return process == nullptr ? -1 : static_cast<int>(WaitForTyConvert(process));
 }
 
 struct PipedRun {
@@ -61,17 +91,9 @@ PipedRun RunTyConvertPiped(const std::wstring& arguments, const std::string& inp
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   const HANDLE error = CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  const std::wstring exe = ExeFolder() + L"ty-convert.exe";
-  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = inRead;
-  si.hStdOutput = outWrite;
-  si.hStdError = error;
-  PROCESS_INFORMATION pi{};
-  const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, nullptr, &si, &pi);
+  const StandardHandles io{inRead, outWrite, error};
+  const HANDLE process = StartTyConvert(arguments, &io);
+  const bool started = process != nullptr;
   CloseHandle(inRead);
   CloseHandle(outWrite);
   if (error != INVALID_HANDLE_VALUE) CloseHandle(error);
@@ -91,16 +113,7 @@ PipedRun RunTyConvertPiped(const std::wstring& arguments, const std::string& inp
     run.out.append(chunk, got);
   }
   CloseHandle(outRead);
-  if (started) {
-    CloseHandle(pi.hThread);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
-      GetExitCodeProcess(pi.hProcess, &run.code);
-    } else {
-      TerminateProcess(pi.hProcess, 1);
-      run.code = STILL_ACTIVE;
-    }
-    CloseHandle(pi.hProcess);
-  }
+  if (started) run.code = WaitForTyConvert(process);
   writer.join();
   return run;
 }
@@ -132,22 +145,11 @@ DWORD RunTyConvertFromFile(const std::wstring& arguments, const std::wstring& in
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  const std::wstring exe = ExeFolder() + L"ty-convert.exe";
-  std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in;
-  si.hStdOutput = out;
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION pi{};
   DWORD code = STILL_ACTIVE;
-  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
-      CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                     &si, &pi)) {
-    CloseHandle(pi.hThread);
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE) {
+    const StandardHandles io{in, out, GetStdHandle(STD_ERROR_HANDLE)};
+    const HANDLE process = StartTyConvert(arguments, &io);
+    if (process != nullptr) code = WaitForTyConvert(process);
   }
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);

@@ -93,6 +93,16 @@ class Program {
     return others;
   }
 
+  // Presses Caps Lock and waits for the lock to be `on`, then for the program to have taken the key
+  // (under Wine the lock's state in the program may trail the system's for a moment); false when
+  // the lock is not `on`. The key alone must open no window.
+  bool PressCapsLockUntil(bool on) {
+    Press(Keys{{}, VK_CAPITAL});
+    const bool followed = WaitUntil([on] { return CapsLockIsOn() == on; }, 2000);
+    EXPECT_TRUE(OthersOnceKeysAreTaken().empty()) << "Caps Lock opened a window";
+    return followed;
+  }
+
   // Loads a picture through the open dialog that Ctrl+O opens.
   bool Load(const std::wstring& path) {
     Press(Keys{{kCtrl}, 'O'});
@@ -191,17 +201,12 @@ TEST(KeyJourney, CtrlOOpensTheOpenDialogButNotWithCapsLockOnOrShiftHeld) {
   p.Press(Keys{{kCtrl, kShift}, 'O'});
   EXPECT_TRUE(p.OthersOnceKeysAreTaken().empty()) << "Ctrl+Shift+O opened a window";
 
-  // Each lock key is taken by the program (the help box that F1 then shows comes after it) before the
-  // chord is pressed: under Wine the lock's state in the program may trail the system's for a moment.
-  p.Press(Keys{{}, VK_CAPITAL});
-  ASSERT_TRUE(WaitUntil(CapsLockIsOn, 2000)) << "Caps Lock did not turn on";
-  EXPECT_TRUE(p.OthersOnceKeysAreTaken().empty()) << "Caps Lock opened a window";
+  // The lock key is taken by the program before the chord is pressed.
+  ASSERT_TRUE(p.PressCapsLockUntil(true)) << "Caps Lock did not turn on";
   p.Press(Keys{{kCtrl}, 'O'});
   const std::vector<std::wstring> withCapsLock = p.OthersOnceKeysAreTaken();
-  p.Press(Keys{{}, VK_CAPITAL});
-  EXPECT_TRUE(WaitUntil([] { return !CapsLockIsOn(); }, 2000)) << "Caps Lock did not turn off";
+  EXPECT_TRUE(p.PressCapsLockUntil(false)) << "Caps Lock did not turn off";
   EXPECT_TRUE(withCapsLock.empty()) << "Ctrl+O with Caps Lock on opened a window";
-  EXPECT_TRUE(p.OthersOnceKeysAreTaken().empty()) << "Caps Lock opened a window";
 
   p.Press(Keys{{kCtrl}, 'O'});
   HWND dialog = WaitForFileDialog(p.pid(), 5000);
