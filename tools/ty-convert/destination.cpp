@@ -25,8 +25,7 @@ fs::path TargetOf(const Batch& batch, const fs::path& picture) {
 
 bool Destination::Open(PictureReport& report) {
   if (ToStandardOutput() || file_.Open(target_, reason_)) return true;
-  report.Fail(DisplayName(target_) + ": cannot write: " + reason_);
-  failed_ = true;
+  Fail(report);
   return false;
 }
 
@@ -70,8 +69,8 @@ void Destination::Fail(PictureReport& report) {
   if (!ToStandardOutput()) {
     report.Fail(DisplayName(target_) + ": cannot write: " + reason_);
   } else if (StandardOutputReaderGone()) {
-    report.ok =
-        false;  // a reader that stopped early (`| head`) ends the program quietly, as it ends any filter
+    // A reader that stopped early (`| head`) ends the program quietly, as it ends any filter.
+    report.ok = false;
   } else {
     report.Fail("cannot write to standard output");
   }
@@ -79,10 +78,7 @@ void Destination::Fail(PictureReport& report) {
 
 bool Destination::WriteWhole(std::string_view bytes, PictureReport& report) {
   if (!Open(report)) return false;
-  if (!Take(bytes)) {
-    Fail(report);
-    return false;
-  }
+  Take(bytes);  // a failed write is said by Commit
   return Commit(report);
 }
 
